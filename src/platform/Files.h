@@ -1,0 +1,27 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace websaver::platform {
+
+// The whole content of a file, or nullopt when it is missing or unreadable.
+std::optional<std::string> ReadWholeFile(const std::string& path);
+
+// Replaces `path` with `bytes` so that a crash or a full disk leaves either the
+// old file or the new one: a temporary file in the same folder is written,
+// flushed to disk and renamed over the target. An existing file keeps its
+// mode; a new one gets `newFileMode`. Returns false, with the target
+// untouched, when any step fails.
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, unsigned newFileMode);
+
+// True when the file exists and its owner may not write it: the Linux form of
+// a read-only file, which a save must leave alone even when the folder would
+// let a rename replace it.
+bool IsWriteProtected(const std::string& path);
+
+// The running executable's own path.
+std::string ExecutablePath();
+
+} // namespace websaver::platform

@@ -1,0 +1,35 @@
+#include "platform/PrivateFolder.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace websaver::platform {
+
+bool EnsurePrivateFolder(const std::string& folder)
+{
+    // lstat follows a symlink when the path ends with '/', so drop it.
+    std::string path = folder;
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+        return false;
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0)
+        return false;
+    return S_ISDIR(info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
+}
+
+std::optional<std::string> CreateFreshPrivateFolder(const std::string& parent, const std::string& prefix)
+{
+    std::string pattern = parent;
+    if (!pattern.empty() && pattern.back() != '/')
+        pattern += '/';
+    pattern += prefix + "XXXXXX";
+    if (!::mkdtemp(pattern.data()))
+        return std::nullopt;
+    return pattern + '/';
+}
+
+} // namespace websaver::platform

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+namespace websaver::platform {
+
+// The XDG base folders of the current user, each ending with '/'.
+// An unset or relative variable falls back to its documented default.
+struct UserFolders {
+    static std::string RuntimeDir(); // $XDG_RUNTIME_DIR, or "" when unset
+    static std::string ConfigHome(); // $XDG_CONFIG_HOME or ~/.config
+    static std::string CacheHome();  // $XDG_CACHE_HOME or ~/.cache
+    static std::string DataHome();   // $XDG_DATA_HOME or ~/.local/share
+    static std::string TempDir();    // $TMPDIR or /tmp
+    static unsigned UserId();
+};
+
+} // namespace websaver::platform

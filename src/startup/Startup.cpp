@@ -1,0 +1,39 @@
+#include "startup/Startup.h"
+
+namespace websaver {
+
+void LoadSaver(SaverProcess& process, const std::string& executablePath, const FolderRoots& roots,
+               RegistryStore& store)
+{
+    process.Random.SeedFromClock();
+    process.SettingsFile =
+        LocateFolders(process.Start, executablePath, roots, store, process.Folder, process.Setting);
+    ReadSettings(process.SettingsFile, process.Folder.InstallFolder, process.Setting);
+    process.Music.UseMciForMp3 = process.Setting.MediaPlayerMp3;
+}
+
+ModeAction ChooseModeAction(const StartupState& state, bool staticPreviewAvailable)
+{
+    if (state.RunAsExe)
+        return ModeAction::WebWindow;
+    if (state.RunMode == RunModePassword && state.ParentWindowHandle != 0)
+        return ModeAction::PasswordChange;
+    switch (state.RunMode) {
+    case RunModeConfigure:
+    case RunModeConfigureSwitch:
+        return ModeAction::SettingsDialog;
+    case RunModeRun:
+        return ModeAction::WebWindow;
+    case RunModePreview:
+        return staticPreviewAvailable ? ModeAction::StaticPreview : ModeAction::NamePreview;
+    default:
+        return ModeAction::Nothing;
+    }
+}
+
+bool ShouldReturnToWindow(const StartupState& state)
+{
+    return !state.RunAsExe && state.RunMode == RunModeRun && state.ReturnWindow != 0;
+}
+
+} // namespace websaver

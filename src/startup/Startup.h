@@ -1,0 +1,48 @@
+#pragma once
+
+#include "music/MusicState.h"
+#include "startup/Folders.h"
+#include "startup/IniFile.h"
+#include "startup/RandomGenerator.h"
+#include "startup/SaverSetting.h"
+#include "startup/StartupState.h"
+
+#include <string>
+
+namespace websaver {
+
+class RegistryStore;
+
+// Process-wide state of start-up and configuration, grouped so that tests can
+// make a fresh one.
+struct SaverProcess {
+    StartupState Start;
+    Folders Folder;
+    TSaverSetting Setting;
+    IniFile SettingsFile; // the settings file, held in memory from LocateFolders on
+    RandomGenerator Random;
+    MusicState Music;
+};
+
+// The loading sequence: seed the generator, fix the folders and open the
+// settings file, read the settings.
+void LoadSaver(SaverProcess& process, const std::string& executablePath, const FolderRoots& roots,
+               RegistryStore& store);
+
+// What a start does once loaded, decided from the start-up state alone.
+enum class ModeAction {
+    WebWindow,       // the full-screen web display
+    PasswordChange,  // no window
+    SettingsDialog,
+    StaticPreview,   // the static preview picture inside the parent window
+    NamePreview,     // the saver's name inside the parent window
+    Nothing,         // /a without a usable window: end at once
+};
+
+// `staticPreviewAvailable` counts only in preview mode.
+ModeAction ChooseModeAction(const StartupState& state, bool staticPreviewAvailable);
+
+// The window that was active at start is given back after the run ends.
+bool ShouldReturnToWindow(const StartupState& state);
+
+} // namespace websaver

@@ -1,0 +1,73 @@
+// Entry point of the websaver runtime.
+
+#include "platform/DesktopFocus.h"
+#include "platform/Files.h"
+#include "platform/RegistryKeyFile.h"
+#include "platform/SingleInstanceLock.h"
+#include "startup/CommandLine.h"
+#include "startup/Startup.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+using namespace websaver;
+
+namespace {
+
+// Empties the work folder when the run ends, however main is left. Only the
+// copy that holds the single-instance guard owns it.
+class WorkFolderCleanup {
+public:
+    explicit WorkFolderCleanup(const Folders& folders) : Owned(folders) {}
+    ~WorkFolderCleanup() { CleanWorkFolder(Owned); }
+    WorkFolderCleanup(const WorkFolderCleanup&) = delete;
+    WorkFolderCleanup& operator=(const WorkFolderCleanup&) = delete;
+
+private:
+    const Folders& Owned;
+};
+
+int RunModeAction(ModeAction action)
+{
+    switch (action) {
+    case ModeAction::PasswordChange:
+    case ModeAction::Nothing:
+        // Linux has no screensaver password of its own to change: /a ends at
+        // once without a window.
+        return 0;
+    case ModeAction::WebWindow:
+    case ModeAction::SettingsDialog:
+    case ModeAction::StaticPreview:
+    case ModeAction::NamePreview:
+        break;
+    }
+    std::fputs("websaver: this mode has no window in this build yet\n", stderr);
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    SaverProcess process;
+    const FolderRoots roots = FolderRoots::ForCurrentUser();
+    CreateWorkFolder(roots, process.Folder);
+
+    platform::SingleInstanceLock guard(GuardLockPath(roots));
+    if (guard.Result() == platform::SingleInstanceLock::Outcome::HeldByOther)
+        return 0; // another copy runs: end silently and leave its files alone
+    WorkFolderCleanup cleanup(process.Folder);
+
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    ParseCommandLine(arguments, process.Start, platform::ActiveWindow);
+    process.Start.SaverKind = SaverKindWeb;
+
+    platform::RegistryStoreFile store(platform::RegistryStoreFile::DefaultRoot());
+    LoadSaver(process, platform::ExecutablePath(), roots, store);
+
+    const int result = RunModeAction(ChooseModeAction(process.Start, false));
+    if (ShouldReturnToWindow(process.Start))
+        platform::ActivateWindow(process.Start.ReturnWindow);
+    return result;
+}

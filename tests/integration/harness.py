@@ -1,0 +1,143 @@
+"""Shared helpers for the integration tests: an isolated user environment,
+an Xvfb display, the real binaries, and waits that end on an event."""
+
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+import unittest
+
+BIN_DIR = os.environ.get("WEBSAVER_BIN_DIR", os.path.join(os.path.dirname(__file__), "../../build/bin"))
+WEBSAVER = os.path.join(BIN_DIR, "websaver")
+WEBSAVER_BUILD = os.path.join(BIN_DIR, "websaver-build")
+
+
+def wait_until(predicate, timeout=10.0, interval=0.05, what="condition"):
+    """Polls `predicate` until it returns a true value or the deadline passes."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out after {timeout}s waiting for {what}")
+        time.sleep(interval)
+
+
+class UserEnvironment:
+    """A fresh HOME with its own XDG folders and TMPDIR, so that a test never
+    sees another test's work folder, lock or store."""
+
+    def __init__(self):
+        self.root = tempfile.mkdtemp(prefix="websaver-it-")
+        self.home = self._folder("home")
+        self.runtime = self._folder("runtime")
+        os.chmod(self.runtime, 0o700)
+        self.config = self._folder("home/.config")
+        self.cache = self._folder("home/.cache")
+        self.data = self._folder("home/.local/share")
+        self.tmp = self._folder("tmp")
+        self.env = dict(os.environ)
+        self.env.update({
+            "HOME": self.home,
+            "XDG_RUNTIME_DIR": self.runtime,
+            "XDG_CONFIG_HOME": self.config,
+            "XDG_CACHE_HOME": self.cache,
+            "XDG_DATA_HOME": self.data,
+            "TMPDIR": self.tmp,
+            "GTK_IM_MODULE": "none",
+            "GSETTINGS_BACKEND": "memory",
+            "NO_AT_BRIDGE": "1",
+            "LC_ALL": "C.UTF-8",
+        })
+        self.env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+
+    def _folder(self, relative):
+        path = os.path.join(self.root, relative)
+        os.makedirs(path, exist_ok=True)
+        return path
+
+    @property
+    def work_folder(self):
+        return os.path.join(self.runtime, "2Vexel")
+
+    @property
+    def lock_file(self):
+        return os.path.join(self.runtime, "vexel2softscreensaverweb")
+
+    def cleanup(self):
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+class XServer:
+    """An Xvfb display of its own; the display number is chosen by Xvfb."""
+
+    def __init__(self, width=1024, height=768):
+        read_fd, write_fd = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp",
+             "-noreset"],
+            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        with os.fdopen(read_fd) as reader:
+            number = reader.readline().strip()
+        if not number:
+            self.process.kill()
+            raise RuntimeError("Xvfb did not start")
+        self.display = ":" + number
+
+    def stop(self):
+        self.process.terminate()
+        try:
+            self.process.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+
+
+class SaverTestCase(unittest.TestCase):
+    """Gives every test a fresh user environment; with_display adds Xvfb."""
+
+    with_display = False
+
+    def setUp(self):
+        self.user = UserEnvironment()
+        self.addCleanup(self.user.cleanup)
+        self.env = self.user.env
+        if self.with_display:
+            self.x = XServer()
+            self.addCleanup(self.x.stop)
+            self.env["DISPLAY"] = self.x.display
+        else:
+            self.env.pop("DISPLAY", None)
+        self.processes = []
+        self.addCleanup(self._stop_processes)
+
+    def start(self, executable, *args, **kwargs):
+        process = subprocess.Popen([executable, *args], env=self.env, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE, **kwargs)
+        self.processes.append(process)
+        return process
+
+    def run_to_end(self, executable, *args, timeout=20):
+        return subprocess.run([executable, *args], env=self.env, capture_output=True, timeout=timeout)
+
+    def copy_runtime(self, name):
+        """A copy of the runtime under another file name, as users install it."""
+        path = os.path.join(self.user.root, name)
+        shutil.copy(WEBSAVER, path)
+        return path
+
+    def _stop_processes(self):
+        for process in self.processes:
+            if process.poll() is None:
+                process.send_signal(signal.SIGTERM)
+                try:
+                    process.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+            for stream in (process.stdout, process.stderr):
+                if stream:
+                    stream.close()

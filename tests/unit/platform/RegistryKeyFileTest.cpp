@@ -1,0 +1,97 @@
+#include "platform/RegistryKeyFile.h"
+
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace websaver;
+using websaver::test::ModeOf;
+using websaver::test::ReadFile;
+using websaver::test::TempFolder;
+
+namespace {
+
+TEST(RegistryKeyFileTest, CreatedKeyKeepsDwordsAcrossOpens)
+{
+    TempFolder root;
+    platform::RegistryStoreFile store(root.Path());
+    EXPECT_EQ(store.OpenExisting("\\Software\\Vexel2Soft\\Ocean Pages.scr"), nullptr);
+
+    auto key = store.OpenOrCreate("\\Software\\Vexel2Soft\\Ocean Pages.scr");
+    ASSERT_NE(key, nullptr);
+    ASSERT_TRUE(key->SetDword("WebInterval", 30));
+    ASSERT_TRUE(key->SetDword("PlayMusic", 0));
+    ASSERT_TRUE(key->SetDword("webinterval", 0xFFFFFFFF));
+    key.reset();
+
+    const std::string file = root.Path() + "software/vexel2soft/ocean pages.scr.reg";
+    EXPECT_EQ(ReadFile(file), "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Vexel2Soft\\Ocean Pages.scr]\n"
+                              "\"WebInterval\"=dword:ffffffff\n\"PlayMusic\"=dword:00000000\n");
+    EXPECT_EQ(ModeOf(file), 0600u);
+    // Parents exist as keys of their own, as in the registry.
+    EXPECT_NE(store.OpenExisting("Software\\Vexel2Soft"), nullptr);
+
+    auto again = store.OpenExisting("software\\VEXEL2SOFT\\ocean pages.SCR");
+    ASSERT_NE(again, nullptr);
+    const auto interval = again->QueryValue("WEBINTERVAL");
+    ASSERT_TRUE(interval);
+    EXPECT_EQ(interval->Type, RegistryValueType::Dword);
+    EXPECT_EQ(interval->Dword, 0xFFFFFFFFu);
+    EXPECT_FALSE(again->QueryValue("Missing"));
+    EXPECT_FALSE(again->DefaultValue());
+}
+
+TEST(RegistryKeyFileTest, ReadsEveryValueTypeAndTheDefaultValue)
+{
+    TempFolder root;
+    root.Write("software/vexel2soft/vexelpro.reg",
+               "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Vexel2Soft\\VexelPro]\r\n"
+               "@=\"/opt/with \\\"quote\\\" and \\\\slash\"\r\n"
+               "\"Name\"=\"text\"\r\n\"Raw\"=hex:01,ff\r\n\"Num\"=dword:1e\r\n");
+    platform::RegistryStoreFile store(root.Path());
+    auto key = store.OpenExisting("Software\\Vexel2Soft\\VexelPro");
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->DefaultValue(), "/opt/with \"quote\" and \\slash");
+    EXPECT_EQ(key->QueryValue("Name")->Type, RegistryValueType::String);
+    EXPECT_EQ(key->QueryValue("Raw")->Type, RegistryValueType::Binary);
+    EXPECT_EQ(key->QueryValue("Raw")->Data, std::string("\x01\xff"));
+    EXPECT_EQ(key->QueryValue("Num")->Dword, 30u);
+
+    // A change keeps the other values, the default value and their types.
+    ASSERT_TRUE(key->SetDword("Num", 2));
+    auto reopened = store.OpenExisting("Software\\Vexel2Soft\\VexelPro");
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(reopened->DefaultValue(), "/opt/with \"quote\" and \\slash");
+    EXPECT_EQ(reopened->QueryValue("Raw")->Data, std::string("\x01\xff"));
+    EXPECT_EQ(reopened->QueryValue("Num")->Dword, 2u);
+}
+
+TEST(RegistryKeyFileTest, DamagedKeyCountsAsAbsentAndIsNeverReplaced)
+{
+    const std::vector<std::string> damaged{
+        "", "garbage", "REGEDIT4\n", "REGEDIT4\n\n[K]\n\"A\"=dword:123456789\n",
+        "REGEDIT4\n\n[K]\n\"A\"=dword:xyz\n", "REGEDIT4\n\n[K]\n\"A=dword:1\n", "REGEDIT4\n\n[K]\nA=dword:1\n",
+        "REGEDIT4\n\n[K]\n\"A\"=hex:1\n", std::string("REGEDIT4\n\n[K]\n\"A\"=\"x\0", 22)};
+    for (const std::string& content : damaged) {
+        SCOPED_TRACE(content);
+        TempFolder root;
+        const std::string file = root.Write("k.reg", content);
+        platform::RegistryStoreFile store(root.Path());
+        EXPECT_EQ(store.OpenExisting("K"), nullptr);
+        EXPECT_EQ(store.OpenOrCreate("K"), nullptr);
+        EXPECT_EQ(ReadFile(file), content);
+    }
+}
+
+TEST(RegistryKeyFileTest, KeyNamesCannotLeaveTheStore)
+{
+    TempFolder root;
+    platform::RegistryStoreFile store(root.Path() + "store/");
+    for (const char* path : {"..\\..\\escape", "Software\\..\\x", "a/b", "", "\\", "Software\\\\x", "Software\\."})
+        EXPECT_EQ(store.OpenOrCreate(path), nullptr) << path;
+    EXPECT_FALSE(std::filesystem::exists(root.Path() + "escape.reg"));
+}
+
+} // namespace

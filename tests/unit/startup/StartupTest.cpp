@@ -1,0 +1,82 @@
+#include "startup/Startup.h"
+
+#include "platform/RegistryKeyFile.h"
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using namespace websaver;
+using websaver::test::TempFolder;
+
+namespace {
+
+struct DispatchCase {
+    const char* Name;
+    int32_t RunMode;
+    bool RunAsExe;
+    int32_t Parent;
+    bool StaticPreview;
+    ModeAction Expected;
+    bool ReturnsToWindow;
+};
+
+class DispatchTest : public testing::TestWithParam<DispatchCase> {};
+
+TEST_P(DispatchTest, ChoosesTheWindowOfTheMode)
+{
+    const DispatchCase& c = GetParam();
+    StartupState state;
+    state.RunMode = c.RunMode;
+    state.RunAsExe = c.RunAsExe;
+    state.ParentWindowHandle = c.Parent;
+    state.ReturnWindow = 0x400001;
+    EXPECT_EQ(ChooseModeAction(state, c.StaticPreview), c.Expected);
+    EXPECT_EQ(ShouldReturnToWindow(state), c.ReturnsToWindow);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DispatchTest,
+    testing::Values(
+        DispatchCase{"NoArgumentsConfigure", 1, false, 0, false, ModeAction::SettingsDialog, false},
+        DispatchCase{"SlashCConfigure", 2, false, 0, false, ModeAction::SettingsDialog, false},
+        DispatchCase{"Run", 3, false, 0, false, ModeAction::WebWindow, true},
+        DispatchCase{"PreviewStatic", 4, false, 1234, true, ModeAction::StaticPreview, false},
+        DispatchCase{"PreviewName", 4, false, 1234, false, ModeAction::NamePreview, false},
+        DispatchCase{"Password", 5, false, 1234, false, ModeAction::PasswordChange, false},
+        DispatchCase{"PasswordWithoutWindow", 5, false, 0, false, ModeAction::Nothing, false},
+        DispatchCase{"ExeRunsWhateverTheMode", 2, true, 0, false, ModeAction::WebWindow, false},
+        DispatchCase{"ExeBeatsPassword", 5, true, 77, false, ModeAction::WebWindow, false},
+        DispatchCase{"ExeInRunModeDoesNotReturn", 3, true, 0, false, ModeAction::WebWindow, false}),
+    [](const testing::TestParamInfo<DispatchCase>& info) { return info.param.Name; });
+
+TEST(StartupTest, LoadSaverReadsTheSettingsNextToTheExecutable)
+{
+    TempFolder root;
+    const std::string exe = root.Write("savers/ocean.scr", "");
+    root.Write("savers/ocean.002", "[Set]\r\nWebInterval=7\r\nMediaPlayerMp3=1\r\n[Web]\r\na.htm=1\r\n");
+    const FolderRoots roots{root.Path() + "run/", root.Path() + "tmp/", ::getuid(), "/lib/", root.Path() + "data/"};
+    platform::RegistryStoreFile store(root.Path() + "config/");
+
+    SaverProcess process;
+    LoadSaver(process, exe, roots, store);
+    EXPECT_EQ(process.Folder.SaverName, "ocean");
+    EXPECT_EQ(process.Setting.WebInterval, 7);
+    EXPECT_TRUE(process.Music.UseMciForMp3);
+    EXPECT_EQ(process.SettingsFile.SectionKeys("Web"), std::vector<std::string>{"a.htm"});
+    EXPECT_EQ(process.Setting.Back_Image_Path, root.Path() + "data/2vexel/Screensaver/background/");
+}
+
+TEST(StartupTest, MissingSettingsFileGivesDefaults)
+{
+    TempFolder root;
+    const FolderRoots roots{root.Path(), root.Path(), ::getuid(), "/lib/", root.Path()};
+    platform::RegistryStoreFile store(root.Path() + "config/");
+    SaverProcess process;
+    LoadSaver(process, root.Path() + "nothing.scr", roots, store);
+    EXPECT_EQ(process.Setting.WebInterval, 10);
+    EXPECT_FALSE(process.Music.UseMciForMp3);
+}
+
+} // namespace
