@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+namespace websaver {
+
+// Where payload items come from: the package appended to the executable.
+// Content resolution asks for items through this, so it can be tested
+// without a real package.
+class PayloadSource {
+public:
+    virtual ~PayloadSource() = default;
+
+    // Copies the payload item `name` (its name in the settings file's
+    // "zippos"/"notzip" index) to targetPath + "~", then either copies that
+    // file to `targetPath` (a plain item) or unpacks it into `targetFolder`
+    // (the work folder when empty). False when the item does not exist or
+    // cannot be extracted; nothing is ever written outside the target folder.
+    virtual bool ExtractPayloadItem(const std::string& name, const std::string& targetPath,
+                                    const std::string& targetFolder) = 0;
+};
+
+} // namespace websaver
