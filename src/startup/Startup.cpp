@@ -1,15 +1,19 @@
 #include "startup/Startup.h"
 
+#include "content/ContentList.h"
+
 namespace websaver {
 
 void LoadSaver(SaverProcess& process, const std::string& executablePath, const FolderRoots& roots,
-               RegistryStore& store)
+               RegistryStore& store, PayloadSource* payload)
 {
     process.Random.SeedFromClock();
     process.SettingsFile =
         LocateFolders(process.Start, executablePath, roots, store, process.Folder, process.Setting);
     ReadSettings(process.SettingsFile, process.Folder.InstallFolder, process.Setting);
     process.Music.UseMciForMp3 = process.Setting.MediaPlayerMp3;
+    LoadContentLists(process.SettingsFile, process.Setting, process.Random,
+                     ListContext{process.Start.PackageFound, process.Folder.WorkFolder, payload});
 }
 
 ModeAction ChooseModeAction(const StartupState& state, bool staticPreviewAvailable)

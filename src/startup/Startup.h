@@ -11,6 +11,7 @@
 
 namespace websaver {
 
+class PayloadSource;
 class RegistryStore;
 
 // Process-wide state of start-up and configuration, grouped so that tests can
@@ -25,9 +26,11 @@ struct SaverProcess {
 };
 
 // The loading sequence: seed the generator, fix the folders and open the
-// settings file, read the settings.
+// settings file, read the settings, load the five content lists and shuffle
+// those that ask for it. `payload` serves the package's files when one was
+// found.
 void LoadSaver(SaverProcess& process, const std::string& executablePath, const FolderRoots& roots,
-               RegistryStore& store);
+               RegistryStore& store, PayloadSource* payload);
 
 // What a start does once loaded, decided from the start-up state alone.
 enum class ModeAction {

@@ -64,7 +64,7 @@ int main(int argc, char** argv)
     process.Start.SaverKind = SaverKindWeb;
 
     platform::RegistryStoreFile store(platform::RegistryStoreFile::DefaultRoot());
-    LoadSaver(process, platform::ExecutablePath(), roots, store);
+    LoadSaver(process, platform::ExecutablePath(), roots, store, nullptr);
 
     const int result = RunModeAction(ChooseModeAction(process.Start, false));
     if (ShouldReturnToWindow(process.Start))

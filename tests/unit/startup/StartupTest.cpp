@@ -60,7 +60,7 @@ TEST(StartupTest, LoadSaverReadsTheSettingsNextToTheExecutable)
     platform::RegistryStoreFile store(root.Path() + "config/");
 
     SaverProcess process;
-    LoadSaver(process, exe, roots, store);
+    LoadSaver(process, exe, roots, store, nullptr);
     EXPECT_EQ(process.Folder.SaverName, "ocean");
     EXPECT_EQ(process.Setting.WebInterval, 7);
     EXPECT_TRUE(process.Music.UseMciForMp3);
@@ -74,7 +74,7 @@ TEST(StartupTest, MissingSettingsFileGivesDefaults)
     const FolderRoots roots{root.Path(), root.Path(), ::getuid(), "/lib/", root.Path()};
     platform::RegistryStoreFile store(root.Path() + "config/");
     SaverProcess process;
-    LoadSaver(process, root.Path() + "nothing.scr", roots, store);
+    LoadSaver(process, root.Path() + "nothing.scr", roots, store, nullptr);
     EXPECT_EQ(process.Setting.WebInterval, 10);
     EXPECT_FALSE(process.Music.UseMciForMp3);
 }
