@@ -1,0 +1,73 @@
+#pragma once
+
+#include <set>
+#include <string>
+
+namespace websaver {
+
+// Download-control options of a browser control, in the order the page engine
+// knows them.
+enum class DownloadOption {
+    DownloadImages,
+    DownloadVideos,
+    DownloadBGSounds,
+    DontExecuteScripts,
+    DontExecuteJava,
+    DontExecuteActiveX,
+    DontDownloadActiveX,
+    ForceOfflineMode,
+    DonloadInSilentMode,
+    WorkOffline,
+};
+
+enum class UiOption {
+    DontUse3DBorders,
+    DontUseScrollBars,
+};
+
+struct BrowserOptions {
+    std::set<DownloadOption> Download;
+    std::set<UiOption> Ui;
+    // The control's own offline switch.
+    bool Offline = false;
+    bool operator==(const BrowserOptions&) const = default;
+};
+
+// One browser control: a web view inside the saver's window.
+class Browser {
+public:
+    virtual ~Browser() = default;
+    // Opens an address. An empty or all-blank address is not opened. A local
+    // path (starting with '/' or holding ":\") is opened as a file:// URI.
+    virtual void Navigate(const std::string& address) = 0;
+    // The address of the document shown now.
+    virtual std::string LocationURL() const = 0;
+    virtual BrowserOptions Options() const = 0;
+    virtual void SetOptions(const BrowserOptions& options) = 0;
+};
+
+// A script dialog (alert, confirm, prompt) a page opened.
+class ScriptDialog {
+public:
+    virtual ~ScriptDialog() = default;
+    virtual void Close() = 0;
+};
+
+// What a browser control reports to the window that holds it.
+class BrowserEvents {
+public:
+    virtual ~BrowserEvents() = default;
+    // The document, a frame of it, or a failed load has finished.
+    virtual void IE1DocumentComplete(Browser& sender) = 0;
+    virtual void EmbeddedWB1DownloadBegin(Browser& sender) = 0;
+    // A page asks for a new window; setting `cancel` refuses it.
+    virtual void IE1NewWindow2(Browser& sender, bool& cancel) = 0;
+    virtual void IE1ShowDialog(Browser& sender, ScriptDialog& dialog) = 0;
+    // Status text (the hovered link) and title changes both arrive here.
+    virtual void IE1StatusTextChange(Browser& sender, const std::string& text) = 0;
+    // The process that renders the control's pages died; the control stays
+    // usable and the next navigation starts a fresh one.
+    virtual void WebProcessTerminated(Browser& sender) = 0;
+};
+
+} // namespace websaver

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "content/ItemReference.h"
+#include "startup/Startup.h"
+#include "web/Browser.h"
+#include "web/ExitConditions.h"
+#include "web/InputEvent.h"
+#include "web/Timer.h"
+#include "web/WebState.h"
+#include "web/WebWindowHost.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace websaver {
+
+class BackgroundMusic;
+class MonitorCovers;
+class PayloadSource;
+
+// What the web window works with. The music and the covers are optional:
+// without them the window runs silent and leaves other monitors alone.
+struct WebFormServices {
+    SaverProcess& Process;
+    WebState& State;
+    WebWindowHost& Window;
+    Desktop& Desk;
+    TimerFactory& Timers;
+    PayloadSource* Payload = nullptr;
+    BackgroundMusic* Music = nullptr;
+    MonitorCovers* Covers = nullptr;
+    // Where a packaged last page is copied so that it outlives the run.
+    std::string LastPageFolder;
+};
+
+// The full-screen web window that runs the saver: it shows the pages of the
+// Web list one after another, watches the input that ends the saver, and
+// takes everything down when it closes. Its handlers carry the names of the
+// events that call them.
+class TWebFullscreenForm final : public BrowserEvents {
+public:
+    explicit TWebFullscreenForm(WebFormServices services);
+    ~TWebFullscreenForm() override;
+
+    // Window events.
+    void FormShow();
+    void FormClose();
+
+    // Page sequence.
+    void Timer1Timer();
+    void NextPage();
+    void PageEvent(Browser& sender, bool complete);
+
+    // Browser events.
+    void IE1DocumentComplete(Browser& sender) override;
+    void EmbeddedWB1DownloadBegin(Browser& sender) override;
+    void IE1NewWindow2(Browser& sender, bool& cancel) override;
+    void IE1ShowDialog(Browser& sender, ScriptDialog& dialog) override;
+    void IE1StatusTextChange(Browser& sender, const std::string& text) override;
+    void WebProcessTerminated(Browser& sender) override;
+
+    // Exit conditions.
+    bool ApplicationEvents1Message(const InputEvent& event);
+    void MouseTimerTimer();
+    void CloseSaver();
+
+    // Offline copy and probe.
+    void StartProbe(const std::string& address);
+    void ShowOfflineCopy();
+    void HideOfflineCopy();
+    void OfflineCopyCheck();
+
+    Browser* CreateMainBrowser(Browser* existing);
+    void ApplyBrowserOptions(Browser& browser);
+    void SetSaverRunning(bool ending, bool touchCursor);
+    void HandOffLastPage();
+
+    Browser* MainBrowser() const { return Main.get(); }
+    const Timer& Timer1() const { return *PageTimer; }
+    const Timer& MouseTimer() const { return *AllowanceTimer; }
+    // Windows newer than the ones that needed a journal hook; always true here.
+    static constexpr bool NewerWindows = true;
+
+private:
+    void HookCountdown();
+    void MouseMoveHandling(const InputEvent& event);
+    ItemContext Items() const;
+
+    WebFormServices Services;
+    std::unique_ptr<Browser> Main;
+    std::unique_ptr<Timer> PageTimer;
+    std::unique_ptr<Timer> AllowanceTimer;
+    std::optional<PointerPosition> LastPointer;
+    bool Closed = false;
+};
+
+} // namespace websaver
