@@ -79,11 +79,8 @@ public:
     Browser* MainBrowser() const { return Main.get(); }
     const Timer& Timer1() const { return *PageTimer; }
     const Timer& MouseTimer() const { return *AllowanceTimer; }
-    // Windows newer than the ones that needed a journal hook; always true here.
-    static constexpr bool NewerWindows = true;
 
 private:
-    void HookCountdown();
     void MouseMoveHandling(const InputEvent& event);
     ItemContext Items() const;
 

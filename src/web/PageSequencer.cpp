@@ -1,0 +1,135 @@
+// The page sequence of the web window: which page comes next, when it counts
+// as loaded, and when the next one follows.
+
+#include "web/PageAddress.h"
+#include "web/WebFullscreenForm.h"
+
+#include <exception>
+
+namespace websaver {
+
+namespace {
+
+// Turns the page timer back on however NextPage is left, so that one failing
+// step cannot stop the sequence for the rest of the run. A window closed in
+// the meantime keeps its timer off.
+class PageTimerResume {
+public:
+    PageTimerResume(Timer& timer, const bool& closed) : PageTimer(timer), Closed(closed) {}
+    ~PageTimerResume()
+    {
+        if (!Closed)
+            PageTimer.SetEnabled(true);
+    }
+    PageTimerResume(const PageTimerResume&) = delete;
+    PageTimerResume& operator=(const PageTimerResume&) = delete;
+
+private:
+    Timer& PageTimer;
+    const bool& Closed;
+};
+
+} // namespace
+
+void TWebFullscreenForm::Timer1Timer()
+{
+    // No desktop-wide input hook is counted down here: the input filter and
+    // the window's input grab already see every key and pointer event.
+    if (!Main)
+        return;
+
+    WebState& state = Services.State;
+    const TSaverSetting& setting = Services.Process.Setting;
+    try {
+        if (state.ProbeState == 2 && state.ProbeStatus >= 400)
+            state.PageLoading = false;
+        // 64-bit products: a huge interval must not wrap into a short one.
+        if (state.PageLoading) {
+            if (state.LoadTicks >= int64_t{setting.WebMaxInterval} * 10)
+                NextPage();
+            else
+                ++state.LoadTicks;
+        } else {
+            if (state.ShownTicks == -1 || state.ShownTicks >= int64_t{setting.WebInterval} * 10)
+                NextPage();
+            else
+                ++state.ShownTicks;
+        }
+    } catch (const std::exception&) {
+        // A failing step ends this tick only; the next tick tries again.
+    }
+}
+
+void TWebFullscreenForm::NextPage()
+{
+    WebState& state = Services.State;
+    const TSaverSetting& setting = Services.Process.Setting;
+    const ContentList& pages = setting.Web;
+    if (pages.empty())
+        return;
+
+    PageTimer->SetEnabled(false);
+    const PageTimerResume resume(*PageTimer, Closed);
+
+    const auto count = static_cast<int32_t>(pages.size());
+    if (setting.WebSequence == PlayOrderShuffle) {
+        state.PageIndex = static_cast<int32_t>(Services.Process.Random.Below(static_cast<uint32_t>(count)));
+    } else {
+        state.PageIndex = state.PageIndex == -1 ? 0 : state.PageIndex + 1;
+        if (state.PageIndex > count - 1)
+            state.PageIndex = 0;
+    }
+
+    // An entry that does not resolve is opened all the same: the browser
+    // shows what it can make of it.
+    state.CurrentPage = pages[static_cast<size_t>(state.PageIndex)];
+    ResolveItem(state.CurrentPage, Items());
+
+    state.ShownTicks = 0;
+    state.LoadTicks = 0;
+    state.PageLoading = true;
+    state.OfflineCopyEngaged = false;
+    if (state.ProbeStatus >= 400)
+        ShowOfflineCopy();
+    else
+        HideOfflineCopy();
+    StartProbe(state.CurrentPage);
+    if (Closed)
+        return;
+
+    if (!setting.WebOffline || IsLocalPagePath(state.CurrentPage))
+        Main->Navigate(state.CurrentPage);
+    else
+        ShowOfflineCopy();
+}
+
+void TWebFullscreenForm::PageEvent(Browser& sender, bool complete)
+{
+    if (&sender == &Services.Window.CacheIE() && !Services.State.OfflineCopyEngaged)
+        return;
+    if (complete && Main)
+        Services.State.PageLoading = false;
+    OfflineCopyCheck();
+}
+
+void TWebFullscreenForm::IE1DocumentComplete(Browser& sender)
+{
+    PageEvent(sender, true);
+}
+
+void TWebFullscreenForm::EmbeddedWB1DownloadBegin(Browser& sender)
+{
+    PageEvent(sender, false);
+}
+
+void TWebFullscreenForm::WebProcessTerminated(Browser& sender)
+{
+    // A page whose renderer died has nothing left to show: go on with the
+    // next page at the next tick, in a fresh renderer.
+    if (&sender != Main.get())
+        return;
+    Services.State.PageLoading = false;
+    Services.State.ShownTicks = -1;
+}
+
+} // namespace websaver

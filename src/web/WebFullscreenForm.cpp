@@ -1,0 +1,137 @@
+#include "web/WebFullscreenForm.h"
+
+#include "music/BackgroundMusic.h"
+#include "web/MonitorCovers.h"
+
+namespace websaver {
+
+namespace {
+
+constexpr int PageTickMs = 100;
+constexpr int AllowanceRefillMs = 3000;
+
+void SetOption(BrowserOptions& options, DownloadOption option, bool on)
+{
+    if (on)
+        options.Download.insert(option);
+    else
+        options.Download.erase(option);
+}
+
+void SetOption(BrowserOptions& options, UiOption option, bool on)
+{
+    if (on)
+        options.Ui.insert(option);
+    else
+        options.Ui.erase(option);
+}
+
+} // namespace
+
+TWebFullscreenForm::TWebFullscreenForm(WebFormServices services) : Services(std::move(services))
+{
+    PageTimer = Services.Timers.CreateTimer(PageTickMs, false, [this] { Timer1Timer(); });
+    AllowanceTimer = Services.Timers.CreateTimer(AllowanceRefillMs, true, [this] { MouseTimerTimer(); });
+}
+
+TWebFullscreenForm::~TWebFullscreenForm() = default;
+
+void TWebFullscreenForm::FormShow()
+{
+    const TSaverSetting& setting = Services.Process.Setting;
+    Services.Window.InstallInputFilter([this](const InputEvent& event) { return ApplicationEvents1Message(event); });
+    LastPointer = Services.Desk.Pointer();
+
+    const std::vector<MonitorRect> monitors = Services.Desk.Monitors();
+    if (monitors.size() <= 1 || setting.WebSameMonitor) {
+        Services.Window.MaximizeOnPrimaryMonitor();
+        if (monitors.size() > 1 && Services.Covers)
+            Services.Covers->CreateMonitorCovers();
+    } else {
+        int totalMonitorWidth = 0;
+        for (const MonitorRect& monitor : monitors)
+            totalMonitorWidth += monitor.Width;
+        Services.Window.PlaceAt(0, 0, totalMonitorWidth, monitors.front().Height);
+    }
+    Services.Window.MakeTopmost();
+    Services.State.MouseMoveAllowance = 20;
+
+    // Without a browser the window stays up, black, and still ends on input.
+    if (!CreateMainBrowser(Main.get()))
+        return;
+    ApplyBrowserOptions(*Main);
+
+    Services.State.CurrentPage.clear();
+    Services.State.PageLoading = false;
+    Services.State.ShownTicks = -1;
+    if (Services.Music)
+        Services.Music->WebMusicStep();
+    Services.Window.SetStatusLineVisible(setting.WebShowStatus);
+    SetSaverRunning(false, !setting.ShowCursor);
+    PageTimer->SetEnabled(true);
+}
+
+Browser* TWebFullscreenForm::CreateMainBrowser(Browser* existing)
+{
+    if (existing)
+        return existing;
+    Main = Services.Window.CreateMainBrowser(*this);
+    if (!Main)
+        Services.Window.ShowMessageBox(
+            "Creating Web Explorer failed, Please use Windows 98/ME, Windows 2000/XP or higher version of Windows",
+            "Error");
+    return Main.get();
+}
+
+void TWebFullscreenForm::ApplyBrowserOptions(Browser& browser)
+{
+    const TSaverSetting& s = Services.Process.Setting;
+    BrowserOptions options = browser.Options();
+    SetOption(options, DownloadOption::DonloadInSilentMode, true);
+    SetOption(options, DownloadOption::DownloadImages, s.WebImage);
+    SetOption(options, DownloadOption::DownloadBGSounds, s.WebSound);
+    SetOption(options, DownloadOption::DownloadVideos, s.WebVideo);
+    SetOption(options, DownloadOption::DontExecuteScripts, !s.WebScript);
+    SetOption(options, DownloadOption::DontExecuteJava, !s.WebScript);
+    SetOption(options, DownloadOption::DontExecuteActiveX, !s.WebActiveX);
+    SetOption(options, DownloadOption::DontDownloadActiveX, !s.WebActiveX);
+    SetOption(options, DownloadOption::ForceOfflineMode, s.WebOffline);
+    SetOption(options, DownloadOption::WorkOffline, s.WebOffline);
+    options.Offline = s.WebOffline;
+    SetOption(options, UiOption::DontUseScrollBars, s.WebHideScrollBar);
+    SetOption(options, UiOption::DontUse3DBorders, s.WebFlatBorder);
+    browser.SetOptions(options);
+}
+
+void TWebFullscreenForm::SetSaverRunning(bool ending, bool touchCursor)
+{
+    const bool running = !ending && Services.Process.Start.ParentWindowHandle == 0;
+    Services.Desk.SetScreensaverRunning(running);
+    if (touchCursor)
+        Services.Desk.ShowCursor(!running);
+}
+
+void TWebFullscreenForm::IE1NewWindow2(Browser&, bool& cancel)
+{
+    if (Services.Process.Setting.WebStopPopup)
+        cancel = true;
+}
+
+void TWebFullscreenForm::IE1ShowDialog(Browser&, ScriptDialog& dialog)
+{
+    dialog.Close();
+}
+
+void TWebFullscreenForm::IE1StatusTextChange(Browser&, const std::string& text)
+{
+    Services.Window.SetStatusText(" " + text);
+}
+
+ItemContext TWebFullscreenForm::Items() const
+{
+    const Folders& folders = Services.Process.Folder;
+    return ItemContext{Services.Process.Start.PackageFound, folders.WorkFolder, folders.ExeFolder,
+                       folders.InstallFolder, Services.Payload};
+}
+
+} // namespace websaver

@@ -1,0 +1,118 @@
+#include "WebFormFixture.h"
+
+#include "TempFolder.h"
+
+#include <filesystem>
+
+using namespace websaver;
+using namespace websaver::test;
+
+namespace {
+
+class ShutdownTest : public WebFormFixture {};
+
+TEST_F(ShutdownTest, CloseTakesEverythingDownInOrder)
+{
+    Process.Setting.WebLastPage = true;
+    Shown();
+    PageTimer().Fire();
+    Log.clear();
+    Form->CloseSaver();
+    EXPECT_EQ(Log, (CallLog{"close", "hide", "free covers", "saver ended", "cursor shown", "timer100 off",
+                            "clear music list", "stop music released", "launch http://one/"}));
+    EXPECT_FALSE(PageTimer().Enabled());
+
+    // Closing twice does nothing more.
+    Log.clear();
+    Form->FormClose();
+    EXPECT_TRUE(Log.empty());
+}
+
+TEST_F(ShutdownTest, OutsideRunModeTheBrowserIsBlankedAndExeCopiesHandOff)
+{
+    Process.Start.RunMode = RunModeConfigure;
+    Process.Start.RunAsExe = true;
+    Process.Setting.WebLastPage = true;
+    Shown();
+    PageTimer().Fire();
+    Log.clear();
+    Form->FormClose();
+    EXPECT_EQ(Log.back(), "launch http://one/");
+    EXPECT_EQ(Log[Log.size() - 2], "main navigate about:blank");
+
+    Log.clear();
+    Process.Start.RunAsExe = false;
+    State = WebState{};
+    Shown();
+    PageTimer().Fire();
+    Form->FormClose();
+    EXPECT_TRUE(LogHas("main navigate about:blank"));
+    EXPECT_EQ(Desk.Launched.size(), 1u) << "a settings-mode window hands nothing off";
+}
+
+TEST_F(ShutdownTest, ClosingWhileAPageIsChosenStopsTheSequence)
+{
+    Shown();
+    Window.OnClose = [this] { Form->FormClose(); };
+    PageTimer().Fire();
+    Form->CloseSaver();
+    PageTimer().Fire();
+    EXPECT_EQ(Window.Main->Navigations.size(), 1u);
+}
+
+struct HandOffCase {
+    const char* Name;
+    bool WebLastPage;
+    std::string CurrentPage;
+    std::vector<std::string> Launched;
+};
+
+class HandOffTest : public WebFormFixture, public testing::WithParamInterface<HandOffCase> {};
+
+TEST_P(HandOffTest, HandsTheLastPageToTheDefaultHandler)
+{
+    const HandOffCase& c = GetParam();
+    Process.Setting.WebLastPage = c.WebLastPage;
+    Make();
+    State.CurrentPage = c.CurrentPage;
+    Form->HandOffLastPage();
+    EXPECT_EQ(Desk.Launched, c.Launched);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HandOffTest,
+    testing::Values(HandOffCase{"HttpUnchanged", true, "http://x.org/a", {"http://x.org/a"}},
+                    HandOffCase{"HttpsAnyCaseUnchanged", true, "HTTPS://x.org/", {"HTTPS://x.org/"}},
+                    HandOffCase{"NoSchemeGetsHttp", true, "www.x.org/p", {"http://www.x.org/p"}},
+                    HandOffCase{"OtherSchemeGetsHttpToo", true, "ftp://x.org/", {"http://ftp://x.org/"}},
+                    HandOffCase{"AboutBlankGetsHttp", true, "about:blank", {"http://about:blank"}},
+                    HandOffCase{"WindowsPathUnchanged", true, "C:\\site\\a.htm", {"C:\\site\\a.htm"}},
+                    HandOffCase{"LinuxPathUnchanged", true, "/srv/site/a.htm", {"/srv/site/a.htm"}},
+                    HandOffCase{"NoPageYet", true, "", {}},
+                    HandOffCase{"SwitchedOff", false, "http://x.org/", {}}),
+    [](const testing::TestParamInfo<HandOffCase>& info) { return info.param.Name; });
+
+TEST_F(ShutdownTest, PackagePageIsCopiedSoItOutlivesTheWorkFolder)
+{
+    TempFolder work;
+    TempFolder cache;
+    work.Write("page.htm", "<img src=pic.png>");
+    work.Write("pic.png", "png");
+    work.Write("page.htm~", "zip");
+    work.Write("set.ini", "[Set]");
+    Process.Folder.WorkFolder = work.Path();
+    Process.Folder.SettingsFile = work.Path() + "set.ini";
+    LastPageFolder = cache.Path() + "last-page/";
+    Process.Setting.WebLastPage = true;
+    Make();
+    State.CurrentPage = work.Path() + "page.htm";
+    Form->HandOffLastPage();
+
+    ASSERT_EQ(Desk.Launched, std::vector<std::string>{LastPageFolder + "page.htm"});
+    EXPECT_EQ(ReadFile(LastPageFolder + "page.htm"), "<img src=pic.png>");
+    EXPECT_EQ(ReadFile(LastPageFolder + "pic.png"), "png");
+    EXPECT_FALSE(std::filesystem::exists(LastPageFolder + "page.htm~"));
+    EXPECT_FALSE(std::filesystem::exists(LastPageFolder + "set.ini"));
+}
+
+} // namespace
