@@ -4,6 +4,7 @@
 #include "platform/Files.h"
 #include "platform/RegistryKeyFile.h"
 #include "platform/SingleInstanceLock.h"
+#include "platform/WebWindow.h"
 #include "startup/CommandLine.h"
 #include "startup/Startup.h"
 
@@ -28,7 +29,7 @@ private:
     const Folders& Owned;
 };
 
-int RunModeAction(ModeAction action)
+int RunModeAction(ModeAction action, SaverProcess& process, PayloadSource* payload)
 {
     switch (action) {
     case ModeAction::PasswordChange:
@@ -37,6 +38,7 @@ int RunModeAction(ModeAction action)
         // once without a window.
         return 0;
     case ModeAction::WebWindow:
+        return platform::RunWebWindow(process, payload);
     case ModeAction::SettingsDialog:
     case ModeAction::StaticPreview:
     case ModeAction::NamePreview:
@@ -64,9 +66,10 @@ int main(int argc, char** argv)
     process.Start.SaverKind = SaverKindWeb;
 
     platform::RegistryStoreFile store(platform::RegistryStoreFile::DefaultRoot());
-    LoadSaver(process, platform::ExecutablePath(), roots, store, nullptr);
+    PayloadSource* payload = nullptr;
+    LoadSaver(process, platform::ExecutablePath(), roots, store, payload);
 
-    const int result = RunModeAction(ChooseModeAction(process.Start, false));
+    const int result = RunModeAction(ChooseModeAction(process.Start, false), process, payload);
     if (ShouldReturnToWindow(process.Start))
         platform::ActivateWindow(process.Start.ReturnWindow);
     return result;

@@ -1,0 +1,298 @@
+#include "platform/BrowserWebKit.h"
+
+#include "platform/DesktopGtk.h"
+#include "platform/WebEngine.h"
+
+#include <webkit2/webkit2.h>
+
+namespace websaver::platform {
+
+namespace {
+
+bool IsLocalUri(const char* uri)
+{
+    return g_str_has_prefix(uri, "file:") || g_str_has_prefix(uri, "about:") || g_str_has_prefix(uri, "data:") ||
+           g_str_has_prefix(uri, "blob:");
+}
+
+class ScriptDialogWebKit final : public ScriptDialog {
+public:
+    explicit ScriptDialogWebKit(WebKitScriptDialog* dialog) : Dialog(dialog) {}
+
+    // Closing answers the dialog the way dismissing it would: a confirmation
+    // is declined and a prompt gives nothing. A page that asks before it is
+    // left is left, so that no page can hold up the sequence.
+    void Close() override
+    {
+        switch (webkit_script_dialog_get_dialog_type(Dialog)) {
+        case WEBKIT_SCRIPT_DIALOG_CONFIRM:
+            webkit_script_dialog_confirm_set_confirmed(Dialog, FALSE);
+            break;
+        case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
+            webkit_script_dialog_confirm_set_confirmed(Dialog, TRUE);
+            break;
+        case WEBKIT_SCRIPT_DIALOG_ALERT:
+        case WEBKIT_SCRIPT_DIALOG_PROMPT:
+            break;
+        }
+        Closed = true;
+    }
+    bool WasClosed() const { return Closed; }
+
+private:
+    WebKitScriptDialog* Dialog;
+    bool Closed = false;
+};
+
+void SetPopupTitle(WebKitWebView* view, GParamSpec*, gpointer window)
+{
+    const char* title = webkit_web_view_get_title(view);
+    gtk_window_set_title(GTK_WINDOW(window), title ? title : "");
+}
+
+// A pop-up the page may open: a plain browser window of its own, as a browser
+// would open it, sharing the page's process, settings and content rules. It
+// lives until the page closes it or the saver ends; its own pop-ups are
+// refused.
+GtkWidget* OpenPopupWindow(WebKitWebView* opener)
+{
+    GtkWidget* view = webkit_web_view_new_with_related_view(opener);
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);
+    gtk_container_add(GTK_CONTAINER(window), view);
+    g_signal_connect_swapped(view, "ready-to-show", G_CALLBACK(gtk_widget_show_all), window);
+    g_signal_connect_swapped(view, "close", G_CALLBACK(gtk_widget_destroy), window);
+    g_signal_connect(view, "notify::title", G_CALLBACK(SetPopupTitle), window);
+    return view;
+}
+
+} // namespace
+
+// The engine's signals, translated into the control's events.
+struct BrowserWebKit::Signals {
+    // An exception must never unwind through the engine's C frames: a handler
+    // that fails loses this one event, here and nowhere else.
+    template <typename Handler>
+    static void Deliver(BrowserWebKit* self, Handler&& handler)
+    {
+        if (!self->Events)
+            return;
+        try {
+            handler(*self->Events);
+        } catch (...) {
+        }
+    }
+
+    static void LoadChanged(WebKitWebView*, WebKitLoadEvent event, BrowserWebKit* self)
+    {
+        if (event == WEBKIT_LOAD_STARTED) {
+            self->LoadCancelled = false;
+            Deliver(self, [self](BrowserEvents& events) { events.EmbeddedWB1DownloadBegin(*self); });
+        } else if (event == WEBKIT_LOAD_FINISHED) {
+            // A failed load finishes too, right after its failure is
+            // reported, so its end counts here once.
+            const bool cancelled = self->LoadCancelled;
+            self->LoadCancelled = false;
+            if (!cancelled)
+                Deliver(self, [self](BrowserEvents& events) { events.IE1DocumentComplete(*self); });
+        }
+    }
+
+    static gboolean LoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, BrowserWebKit* self)
+    {
+        self->LoadCancelled = g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED);
+        return FALSE; // the engine's error page shows what went wrong
+    }
+
+    static GtkWidget* Create(WebKitWebView* view, WebKitNavigationAction*, BrowserWebKit* self)
+    {
+        bool cancel = false;
+        Deliver(self, [self, &cancel](BrowserEvents& events) { events.IE1NewWindow2(*self, cancel); });
+        return cancel ? nullptr : OpenPopupWindow(view);
+    }
+
+    static gboolean ScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, BrowserWebKit* self)
+    {
+        ScriptDialogWebKit shown(dialog);
+        Deliver(self, [self, &shown](BrowserEvents& events) { events.IE1ShowDialog(*self, shown); });
+        // A dialog the window did not close is shown by the engine as usual.
+        return shown.WasClosed();
+    }
+
+    static void MouseTargetChanged(WebKitWebView*, WebKitHitTestResult* target, guint, BrowserWebKit* self)
+    {
+        if (webkit_hit_test_result_context_is_link(target)) {
+            self->HoveringLink = true;
+            const std::string link = webkit_hit_test_result_get_link_uri(target);
+            Deliver(self, [self, &link](BrowserEvents& events) { events.IE1StatusTextChange(*self, link); });
+        } else if (self->HoveringLink) {
+            self->HoveringLink = false;
+            Deliver(self, [self](BrowserEvents& events) { events.IE1StatusTextChange(*self, ""); });
+        }
+    }
+
+    static void TitleChanged(WebKitWebView* view, GParamSpec*, BrowserWebKit* self)
+    {
+        const char* title = webkit_web_view_get_title(view);
+        const std::string text = title ? title : "";
+        Deliver(self, [self, &text](BrowserEvents& events) { events.IE1StatusTextChange(*self, text); });
+    }
+
+    static void ProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, BrowserWebKit* self)
+    {
+        self->LoadCancelled = false;
+        Deliver(self, [self](BrowserEvents& events) { events.WebProcessTerminated(*self); });
+    }
+
+    // A page that spins in a script holds its process, and no navigation gets
+    // through to it. The engine notices within seconds; ending the process
+    // frees the control, and the next page starts a fresh one.
+    static void ResponsivenessChanged(WebKitWebView* view, GParamSpec*, BrowserWebKit*)
+    {
+        if (!webkit_web_view_get_is_web_process_responsive(view))
+            webkit_web_view_terminate_web_process(view);
+    }
+
+    // Offline, a page cannot go anywhere off this machine: the filter blocks
+    // what it loads, and this refuses where it navigates.
+    static gboolean DecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                 BrowserWebKit* self)
+    {
+        if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE || !self->Offline())
+            return FALSE;
+        WebKitNavigationAction* action =
+            webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        if (IsLocalUri(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action))))
+            return FALSE;
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+
+    // In silent mode nothing a page does may open a dialog. Certificate
+    // errors need nothing here: the engine fails such loads without asking.
+    static gboolean Authenticate(WebKitWebView*, WebKitAuthenticationRequest* request, BrowserWebKit* self)
+    {
+        if (!self->Silent())
+            return FALSE;
+        webkit_authentication_request_cancel(request);
+        return TRUE;
+    }
+    static gboolean PermissionRequest(WebKitWebView*, WebKitPermissionRequest* request, BrowserWebKit* self)
+    {
+        if (!self->Silent())
+            return FALSE;
+        webkit_permission_request_deny(request);
+        return TRUE;
+    }
+    static gboolean FileChooser(WebKitWebView*, WebKitFileChooserRequest* request, BrowserWebKit* self)
+    {
+        if (!self->Silent())
+            return FALSE;
+        webkit_file_chooser_request_cancel(request);
+        return TRUE;
+    }
+    static gboolean ColorChooser(WebKitWebView*, WebKitColorChooserRequest* request, BrowserWebKit* self)
+    {
+        if (!self->Silent())
+            return FALSE;
+        webkit_color_chooser_request_cancel(request);
+        return TRUE;
+    }
+    static gboolean Print(WebKitWebView*, WebKitPrintOperation*, BrowserWebKit* self)
+    {
+        return self->Silent();
+    }
+};
+
+BrowserWebKit::BrowserWebKit(WebEngine& engine, BrowserEvents* events) : Engine(engine), Events(events)
+{
+    WebKitSettings* settings = webkit_settings_new();
+    if (!engine.Accelerated())
+        webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    // Every pop-up a page asks for reaches the window, which decides; the
+    // engine's own blocker would refuse those opened without a click.
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    View = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", engine.Context(), "settings", settings,
+                                        "user-content-manager", content, nullptr));
+    g_object_ref_sink(View);
+    g_object_unref(content);
+    g_object_unref(settings);
+
+    g_signal_connect(View, "load-changed", G_CALLBACK(Signals::LoadChanged), this);
+    g_signal_connect(View, "load-failed", G_CALLBACK(Signals::LoadFailed), this);
+    g_signal_connect(View, "create", G_CALLBACK(Signals::Create), this);
+    g_signal_connect(View, "script-dialog", G_CALLBACK(Signals::ScriptDialog), this);
+    g_signal_connect(View, "mouse-target-changed", G_CALLBACK(Signals::MouseTargetChanged), this);
+    g_signal_connect(View, "notify::title", G_CALLBACK(Signals::TitleChanged), this);
+    g_signal_connect(View, "web-process-terminated", G_CALLBACK(Signals::ProcessTerminated), this);
+    g_signal_connect(View, "notify::is-web-process-responsive", G_CALLBACK(Signals::ResponsivenessChanged), this);
+    g_signal_connect(View, "decide-policy", G_CALLBACK(Signals::DecidePolicy), this);
+    g_signal_connect(View, "authenticate", G_CALLBACK(Signals::Authenticate), this);
+    g_signal_connect(View, "permission-request", G_CALLBACK(Signals::PermissionRequest), this);
+    g_signal_connect(View, "run-file-chooser", G_CALLBACK(Signals::FileChooser), this);
+    g_signal_connect(View, "run-color-chooser", G_CALLBACK(Signals::ColorChooser), this);
+    g_signal_connect(View, "print", G_CALLBACK(Signals::Print), this);
+}
+
+BrowserWebKit::~BrowserWebKit()
+{
+    // Destroying a view that is loading reports the cancelled load; nothing
+    // may reach this object any more.
+    g_signal_handlers_disconnect_by_data(View, this);
+    gtk_widget_destroy(GTK_WIDGET(View));
+    g_object_unref(View);
+}
+
+GtkWidget* BrowserWebKit::Widget() const
+{
+    return GTK_WIDGET(View);
+}
+
+void BrowserWebKit::Navigate(const std::string& address)
+{
+    if (address.find_first_not_of(" \t") == std::string::npos)
+        return;
+    // A Windows drive path has no file:// form here; the engine then reports
+    // the address as one it cannot load.
+    webkit_web_view_load_uri(View, FileUriOf(address).c_str());
+}
+
+std::string BrowserWebKit::LocationURL() const
+{
+    const char* uri = webkit_web_view_get_uri(View);
+    return uri ? uri : "";
+}
+
+bool BrowserWebKit::Offline() const
+{
+    return Current.Offline || Current.Download.contains(DownloadOption::ForceOfflineMode) ||
+           Current.Download.contains(DownloadOption::WorkOffline);
+}
+
+void BrowserWebKit::SetOptions(const BrowserOptions& options)
+{
+    Current = options;
+    const std::set<DownloadOption>& download = options.Download;
+    WebKitSettings* settings = webkit_web_view_get_settings(View);
+    webkit_settings_set_auto_load_images(settings, download.contains(DownloadOption::DownloadImages));
+    webkit_settings_set_enable_media(settings, download.contains(DownloadOption::DownloadVideos));
+    webkit_settings_set_enable_javascript(settings, !download.contains(DownloadOption::DontExecuteScripts));
+    webkit_web_view_set_is_muted(View, !download.contains(DownloadOption::DownloadBGSounds));
+
+    WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(View);
+    if (Offline() != OfflineFilterOn && Engine.OfflineFilter()) {
+        if (Offline())
+            webkit_user_content_manager_add_filter(content, Engine.OfflineFilter());
+        else
+            webkit_user_content_manager_remove_filter(content, Engine.OfflineFilter());
+        OfflineFilterOn = Offline();
+    }
+    webkit_user_content_manager_remove_all_style_sheets(content);
+    if (options.Ui.contains(UiOption::DontUseScrollBars))
+        webkit_user_content_manager_add_style_sheet(content, Engine.HideScrollBars());
+    if (options.Ui.contains(UiOption::DontUse3DBorders))
+        webkit_user_content_manager_add_style_sheet(content, Engine.FlatBorders());
+}
+
+} // namespace websaver::platform

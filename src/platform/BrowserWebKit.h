@@ -1,0 +1,48 @@
+#pragma once
+
+#include "web/Browser.h"
+
+struct _GtkWidget;
+struct _WebKitWebView;
+
+namespace websaver::platform {
+
+class WebEngine;
+
+// A browser control on a WebKitWebView. Each control has its own settings and
+// user content, so that its options never leak into another control.
+class BrowserWebKit final : public Browser {
+public:
+    // `events` may be null until the window that holds the control exists.
+    BrowserWebKit(WebEngine& engine, BrowserEvents* events);
+    ~BrowserWebKit() override;
+    BrowserWebKit(const BrowserWebKit&) = delete;
+    BrowserWebKit& operator=(const BrowserWebKit&) = delete;
+
+    void SetEvents(BrowserEvents& events) { Events = &events; }
+    _GtkWidget* Widget() const;
+
+    void Navigate(const std::string& address) override;
+    std::string LocationURL() const override;
+    BrowserOptions Options() const override { return Current; }
+    void SetOptions(const BrowserOptions& options) override;
+
+private:
+    struct Signals;
+    friend struct Signals;
+
+    bool Silent() const { return Current.Download.contains(DownloadOption::DonloadInSilentMode); }
+    bool Offline() const;
+
+    WebEngine& Engine;
+    BrowserEvents* Events;
+    _WebKitWebView* View;
+    BrowserOptions Current;
+    bool OfflineFilterOn = false;
+    // A load cancelled because another one began is not reported as
+    // complete: it belongs to the page that came before.
+    bool LoadCancelled = false;
+    bool HoveringLink = false;
+};
+
+} // namespace websaver::platform

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "web/WebWindowHost.h"
+
+#include <functional>
+
+namespace websaver::platform {
+
+// The monitors of the display, the primary one first (the first one listed
+// when none is marked primary).
+std::vector<MonitorRect> DisplayMonitors();
+
+// The file:// URI of an absolute path; anything else (an address, a Windows
+// drive path) comes back unchanged.
+std::string FileUriOf(const std::string& path);
+
+// The desktop of the X display that GTK opened.
+class DesktopGtk final : public Desktop {
+public:
+    // `cursorChanged` hears whether the cursor is to be hidden on the saver's
+    // windows now.
+    explicit DesktopGtk(std::function<void(bool hidden)> cursorChanged);
+    // Other screensavers may start again once this one is gone.
+    ~DesktopGtk() override;
+    DesktopGtk(const DesktopGtk&) = delete;
+    DesktopGtk& operator=(const DesktopGtk&) = delete;
+
+    std::vector<MonitorRect> Monitors() const override { return DisplayMonitors(); }
+    std::optional<PointerPosition> Pointer() const override;
+    void SetScreensaverRunning(bool running) override;
+    void ShowCursor(bool show) override;
+    void LaunchDefaultForUri(const std::string& uri) override;
+
+private:
+    std::function<void(bool)> CursorChanged;
+    int CursorCount = 0;
+    bool Suspended = false;
+};
+
+} // namespace websaver::platform

@@ -1,0 +1,56 @@
+#include "platform/GLibTimer.h"
+
+#include <glib.h>
+
+namespace websaver::platform {
+
+namespace {
+
+class GLibTimer final : public Timer {
+public:
+    GLibTimer(int intervalMs, std::function<void()> onTick) : IntervalMs(intervalMs), OnTick(std::move(onTick)) {}
+    ~GLibTimer() override { Stop(); }
+    GLibTimer(const GLibTimer&) = delete;
+    GLibTimer& operator=(const GLibTimer&) = delete;
+
+    void SetEnabled(bool enabled) override
+    {
+        // A new source, not the old one kept, so that enabling starts the
+        // period anew as the page sequence expects.
+        Stop();
+        if (enabled)
+            Source = g_timeout_add(static_cast<guint>(IntervalMs), &GLibTimer::Tick, this);
+    }
+    bool Enabled() const override { return Source != 0; }
+
+private:
+    static gboolean Tick(gpointer data)
+    {
+        // The handler may disable or re-arm this very timer; either removes
+        // the source that is running now, and GLib drops it after this call
+        // whatever it returns.
+        static_cast<GLibTimer*>(data)->OnTick();
+        return G_SOURCE_CONTINUE;
+    }
+    void Stop()
+    {
+        if (Source != 0)
+            g_source_remove(Source);
+        Source = 0;
+    }
+
+    int IntervalMs;
+    std::function<void()> OnTick;
+    guint Source = 0;
+};
+
+} // namespace
+
+std::unique_ptr<Timer> GLibTimerFactory::CreateTimer(int intervalMs, bool enabled, std::function<void()> onTick)
+{
+    auto timer = std::make_unique<GLibTimer>(intervalMs, std::move(onTick));
+    timer->SetEnabled(enabled);
+    return timer;
+}
+
+} // namespace websaver::platform

@@ -1,0 +1,144 @@
+#include "platform/WebEngine.h"
+
+#include "platform/UserFolders.h"
+
+#include <webkit2/webkit2.h>
+
+#include <cstring>
+#include <filesystem>
+#include <unistd.h>
+
+namespace websaver::platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Every load that would leave this machine is blocked; local files, inline
+// data and blank pages are not. Content rules know no alternation, hence one
+// exception per scheme.
+constexpr const char* OfflineRules = R"([
+  {"trigger": {"url-filter": ".*"}, "action": {"type": "block"}},
+  {"trigger": {"url-filter": "^file:"}, "action": {"type": "ignore-previous-rules"}},
+  {"trigger": {"url-filter": "^data:"}, "action": {"type": "ignore-previous-rules"}},
+  {"trigger": {"url-filter": "^blob:"}, "action": {"type": "ignore-previous-rules"}},
+  {"trigger": {"url-filter": "^about:"}, "action": {"type": "ignore-previous-rules"}}
+])";
+
+// Scroll bars go, scrolling stays: wheel and keys still move the page.
+constexpr const char* HideScrollBarsCss = "html { scrollbar-width: none; } ::-webkit-scrollbar { display: none; }";
+// Author rules still win over this user-level rule; only the engine's inset
+// default for frames becomes a flat line.
+constexpr const char* FlatBordersCss = "iframe { border-style: solid; }";
+
+// A page process that grows past this is told to release memory, and one
+// that cannot get back under it is ended; the saver then goes on with the
+// next page in a fresh process.
+constexpr guint PageProcessMemoryLimitMb = 1024;
+constexpr double PageProcessPollSeconds = 5;
+
+struct FilterCompile {
+    WebKitUserContentFilter* Filter = nullptr;
+    bool Done = false;
+};
+
+void OnFilterSaved(GObject* store, GAsyncResult* result, gpointer data)
+{
+    auto* compile = static_cast<FilterCompile*>(data);
+    compile->Filter =
+        webkit_user_content_filter_store_save_finish(WEBKIT_USER_CONTENT_FILTER_STORE(store), result, nullptr);
+    compile->Done = true;
+}
+
+// The rules compile in a few milliseconds on the engine's work queue. The
+// store answers every request, with a filter or an error, so the wait ends.
+WebKitUserContentFilter* CompileOfflineFilter(const std::string& storeFolder)
+{
+    WebKitUserContentFilterStore* store = webkit_user_content_filter_store_new(storeFolder.c_str());
+    GBytes* rules = g_bytes_new_static(OfflineRules, std::strlen(OfflineRules));
+    FilterCompile compile;
+    webkit_user_content_filter_store_save(store, "offline", rules, nullptr, OnFilterSaved, &compile);
+    while (!compile.Done)
+        g_main_context_iteration(nullptr, TRUE);
+    g_bytes_unref(rules);
+    g_object_unref(store);
+    return compile.Filter;
+}
+
+bool RenderNodeAvailable()
+{
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/dev/dri", error))
+        if (entry.path().filename().string().starts_with("renderD") &&
+            access(entry.path().c_str(), R_OK | W_OK) == 0)
+            return true;
+    return false;
+}
+
+// The sandbox mounts folders of its own inside the user's folders (the
+// runtime folder, the engine's data and cache). A read-only folder that holds
+// one of them would hide it, and the page process could not start; such a
+// folder is left out, and its media play only through the network process.
+bool SafeToMountReadOnly(const std::string& folder, const WebEngineFolders& folders)
+{
+    std::error_code error;
+    if (folder.empty() || !folder.ends_with('/') || !fs::is_directory(folder, error))
+        return false;
+    const std::string bases[] = {UserFolders::RuntimeDir(), UserFolders::CacheHome(), UserFolders::DataHome(),
+                                 UserFolders::ConfigHome(), std::string(g_get_home_dir()) + "/", folders.Data,
+                                 folders.Cache};
+    for (const std::string& base : bases)
+        if (!base.empty() && base.starts_with(folder))
+            return false;
+    return true;
+}
+
+// A screensaver never writes files into the user's download folder, whatever
+// a page links to.
+void RefuseDownload(WebKitWebContext*, WebKitDownload* download, gpointer)
+{
+    webkit_download_cancel(download);
+}
+
+} // namespace
+
+WebEngine::WebEngine(const WebEngineFolders& folders) : HasRenderNode(RenderNodeAvailable())
+{
+    WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+        "base-data-directory", folders.Data.c_str(), "base-cache-directory", folders.Cache.c_str(), nullptr);
+    WebKitMemoryPressureSettings* memory = webkit_memory_pressure_settings_new();
+    webkit_memory_pressure_settings_set_memory_limit(memory, PageProcessMemoryLimitMb);
+    webkit_memory_pressure_settings_set_kill_threshold(memory, 1.0);
+    webkit_memory_pressure_settings_set_poll_interval(memory, PageProcessPollSeconds);
+    WebContext = WEBKIT_WEB_CONTEXT(
+        g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data, "memory-pressure-settings", memory, nullptr));
+    webkit_memory_pressure_settings_free(memory);
+    g_object_unref(data);
+
+    // Pages come from anywhere; their processes run confined.
+    webkit_web_context_set_sandbox_enabled(WebContext, TRUE);
+    for (const std::string& folder : folders.Readable)
+        if (SafeToMountReadOnly(folder, folders))
+            webkit_web_context_add_path_to_sandbox(WebContext, folder.c_str(), TRUE);
+    // Pages follow one another and are never gone back to: no back-forward
+    // cache, a modest memory cache, the disk cache kept.
+    webkit_web_context_set_cache_model(WebContext, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
+    g_signal_connect(WebContext, "download-started", G_CALLBACK(RefuseDownload), nullptr);
+
+    Offline = CompileOfflineFilter(folders.Cache + "content-filters");
+    NoScrollBars = webkit_user_style_sheet_new(HideScrollBarsCss, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                               WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+    FlatFrameBorders = webkit_user_style_sheet_new(FlatBordersCss, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                                   WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+}
+
+WebEngine::~WebEngine()
+{
+    webkit_user_style_sheet_unref(FlatFrameBorders);
+    webkit_user_style_sheet_unref(NoScrollBars);
+    if (Offline)
+        webkit_user_content_filter_unref(Offline);
+    g_object_unref(WebContext);
+}
+
+} // namespace websaver::platform

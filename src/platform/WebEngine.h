@@ -1,0 +1,49 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct _WebKitWebContext;
+struct _WebKitUserContentFilter;
+struct _WebKitUserStyleSheet;
+
+namespace websaver::platform {
+
+// Where the browser engine keeps its data and which folders its sandboxed
+// page processes may read.
+struct WebEngineFolders {
+    std::string Data;  // cookies, local storage
+    std::string Cache; // the HTTP cache and the compiled offline filter
+    // Folders whose files the page processes read themselves (the media of
+    // local pages), each ending with '/'.
+    std::vector<std::string> Readable;
+};
+
+// What every browser control of the saver shares: one web context (with its
+// network and page processes), the filter that cuts a control off the
+// network, and the user style sheets of the interface options.
+class WebEngine {
+public:
+    explicit WebEngine(const WebEngineFolders& folders);
+    ~WebEngine();
+    WebEngine(const WebEngine&) = delete;
+    WebEngine& operator=(const WebEngine&) = delete;
+
+    _WebKitWebContext* Context() const { return WebContext; }
+    // Null when the filter could not be compiled; offline controls then
+    // still refuse every navigation off this machine.
+    _WebKitUserContentFilter* OfflineFilter() const { return Offline; }
+    _WebKitUserStyleSheet* HideScrollBars() const { return NoScrollBars; }
+    _WebKitUserStyleSheet* FlatBorders() const { return FlatFrameBorders; }
+    // Compositing with only software GL costs memory and CPU for nothing.
+    bool Accelerated() const { return HasRenderNode; }
+
+private:
+    _WebKitWebContext* WebContext = nullptr;
+    _WebKitUserContentFilter* Offline = nullptr;
+    _WebKitUserStyleSheet* NoScrollBars = nullptr;
+    _WebKitUserStyleSheet* FlatFrameBorders = nullptr;
+    bool HasRenderNode = false;
+};
+
+} // namespace websaver::platform

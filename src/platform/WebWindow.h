@@ -1,0 +1,15 @@
+#pragma once
+
+namespace websaver {
+class PayloadSource;
+struct SaverProcess;
+} // namespace websaver
+
+namespace websaver::platform {
+
+// Runs the saver's full-screen web window until user input or a termination
+// signal closes it. `payload` serves the package's files when one was found.
+// Returns the process exit code: 0, or 1 when no display can be opened.
+int RunWebWindow(SaverProcess& process, PayloadSource* payload);
+
+} // namespace websaver::platform
