@@ -8,7 +8,8 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev libxss-dev
   libzip-dev zlib1g-dev libcurl4-openssl-dev
   libgtest-dev libgmock-dev
-  xvfb xauth xdotool x11-utils imagemagick dbus-x11
+  xvfb xauth xdotool x11-utils imagemagick dbus-x11 openbox
+  time hyperfine
   zip unzip python3
   clang libclang-rt-14-dev
 )

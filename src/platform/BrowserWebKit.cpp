@@ -141,6 +141,8 @@ struct BrowserWebKit::Signals {
     static void ProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, BrowserWebKit* self)
     {
         self->LoadCancelled = false;
+        if (self->Recycling)
+            return;
         Deliver(self, [self](BrowserEvents& events) { events.WebProcessTerminated(*self); });
     }
 
@@ -165,6 +167,14 @@ struct BrowserWebKit::Signals {
         if (IsLocalUri(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action))))
             return FALSE;
         webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+
+    // The engine's context menu offers going back, reloading, opening links
+    // elsewhere and saving files, all of which would take the page out of the
+    // saver's hands, and it grabs the input while it is open.
+    static gboolean ContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, BrowserWebKit*)
+    {
         return TRUE;
     }
 
@@ -233,6 +243,7 @@ BrowserWebKit::BrowserWebKit(WebEngine& engine, BrowserEvents* events) : Engine(
     g_signal_connect(View, "run-file-chooser", G_CALLBACK(Signals::FileChooser), this);
     g_signal_connect(View, "run-color-chooser", G_CALLBACK(Signals::ColorChooser), this);
     g_signal_connect(View, "print", G_CALLBACK(Signals::Print), this);
+    g_signal_connect(View, "context-menu", G_CALLBACK(Signals::ContextMenu), this);
 }
 
 BrowserWebKit::~BrowserWebKit()
@@ -253,6 +264,15 @@ void BrowserWebKit::Navigate(const std::string& address)
 {
     if (address.find_first_not_of(" \t") == std::string::npos)
         return;
+    // A page process that has grown far beyond what pages need is replaced
+    // before the next page: memory stays bounded over a long rotation, and a
+    // page that swamps its process cannot hold up the page after it. The
+    // engine ends the process at once; the load below starts a fresh one.
+    if (webkit_web_view_get_uri(View) && Engine.PageProcessesOversized()) {
+        Recycling = true;
+        webkit_web_view_terminate_web_process(View);
+        Recycling = false;
+    }
     // A Windows drive path has no file:// form here; the engine then reports
     // the address as one it cannot load.
     webkit_web_view_load_uri(View, FileUriOf(address).c_str());

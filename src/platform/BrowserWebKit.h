@@ -43,6 +43,7 @@ private:
     // complete: it belongs to the page that came before.
     bool LoadCancelled = false;
     bool HoveringLink = false;
+    bool Recycling = false;
 };
 
 } // namespace websaver::platform

@@ -6,6 +6,9 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <unistd.h>
 
 namespace websaver::platform {
@@ -36,6 +39,8 @@ constexpr const char* FlatBordersCss = "iframe { border-style: solid; }";
 // next page in a fresh process.
 constexpr guint PageProcessMemoryLimitMb = 1024;
 constexpr double PageProcessPollSeconds = 5;
+// A page process showing an ordinary page holds about 150 MB.
+constexpr long PageProcessesRecycleKb = 512 * 1024;
 
 struct FilterCompile {
     WebKitUserContentFilter* Filter = nullptr;
@@ -100,6 +105,47 @@ void RefuseDownload(WebKitWebContext*, WebKitDownload* download, gpointer)
     webkit_download_cancel(download);
 }
 
+// The resident memory of the page processes below this process, in kB. With
+// the sandbox they sit below its launcher; every descendant is looked at.
+long PageProcessesResidentKb()
+{
+    std::map<pid_t, std::vector<pid_t>> children;
+    std::map<pid_t, std::string> names;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line) || line.rfind(')') == std::string::npos)
+            continue;
+        const size_t open = line.find('('), close = line.rfind(')');
+        std::istringstream rest(line.substr(close + 2));
+        char state = 0;
+        pid_t parent = 0;
+        if (!(rest >> state >> parent))
+            continue;
+        const pid_t pid = std::stoi(name);
+        children[parent].push_back(pid);
+        names[pid] = line.substr(open + 1, close - open - 1);
+    }
+    long residentKb = 0;
+    std::vector<pid_t> pending = children[getpid()];
+    while (!pending.empty()) {
+        const pid_t pid = pending.back();
+        pending.pop_back();
+        pending.insert(pending.end(), children[pid].begin(), children[pid].end());
+        if (!names[pid].starts_with("WebKitWebProces"))
+            continue;
+        std::ifstream statm("/proc/" + std::to_string(pid) + "/statm");
+        long sizePages = 0, residentPages = 0;
+        if (statm >> sizePages >> residentPages)
+            residentKb += residentPages * (sysconf(_SC_PAGESIZE) / 1024);
+    }
+    return residentKb;
+}
+
 } // namespace
 
 WebEngine::WebEngine(const WebEngineFolders& folders) : HasRenderNode(RenderNodeAvailable())
@@ -130,6 +176,11 @@ WebEngine::WebEngine(const WebEngineFolders& folders) : HasRenderNode(RenderNode
                                                WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
     FlatFrameBorders = webkit_user_style_sheet_new(FlatBordersCss, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                                    WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+}
+
+bool WebEngine::PageProcessesOversized() const
+{
+    return PageProcessesResidentKb() > PageProcessesRecycleKb;
 }
 
 WebEngine::~WebEngine()

@@ -37,6 +37,9 @@ public:
     _WebKitUserStyleSheet* FlatBorders() const { return FlatFrameBorders; }
     // Compositing with only software GL costs memory and CPU for nothing.
     bool Accelerated() const { return HasRenderNode; }
+    // The page processes together hold far more memory than pages need:
+    // time to replace one before the next page.
+    bool PageProcessesOversized() const;
 
 private:
     _WebKitWebContext* WebContext = nullptr;

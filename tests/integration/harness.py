@@ -51,8 +51,11 @@ class UserEnvironment:
             "GSETTINGS_BACKEND": "memory",
             "NO_AT_BRIDGE": "1",
             "LC_ALL": "C.UTF-8",
+            # A session bus that is not there: without this, GLib and the
+            # browser engine's sandbox would start one per test for the X
+            # display, and it would outlive the test.
+            "DBUS_SESSION_BUS_ADDRESS": f"unix:path={self.root}/no-session-bus",
         })
-        self.env.pop("DBUS_SESSION_BUS_ADDRESS", None)
 
     def _folder(self, relative):
         path = os.path.join(self.root, relative)

@@ -1,0 +1,458 @@
+"""The running saver: the real binary full screen under Xvfb with real
+WebKitGTK, input from xdotool, and what it shows read back from the screen."""
+
+import ctypes
+import http.server
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import threading
+import unittest
+
+from harness import SaverTestCase, WEBSAVER, wait_until
+
+WIDTH, HEIGHT = 1024, 768
+STATUS_LINE = 18
+CENTRE = (WIDTH // 2, HEIGHT // 2)
+
+COLOURS = {
+    "black": (0, 0, 0),
+    "red": (255, 0, 0),
+    "lime": (0, 255, 0),
+    "blue": (0, 0, 255),
+    "yellow": (255, 255, 0),
+    "cyan": (0, 255, 255),
+    "magenta": (255, 0, 255),
+}
+
+
+def page(colour, script="", body=""):
+    return (f"<!DOCTYPE html><html><head><title>{colour}</title></head>"
+            f"<body style='margin:0;background:{colour}'>{body}<script>{script}</script></body></html>")
+
+
+# Mouse moves paint the page with a blue that tells where the pointer is, so
+# that a test knows the saver has handled every input sent before the move.
+FENCE_SCRIPT = ("document.addEventListener('mousemove', e => {"
+                "document.body.style.background = 'rgb(0,0,' + e.clientX + ')'; });")
+
+
+class X11:
+    """Just enough of Xlib, through ctypes, to ask the X server what another
+    client holds."""
+
+    lib = ctypes.cdll.LoadLibrary("libX11.so.6")
+    lib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    lib.XOpenDisplay.restype = ctypes.c_void_p
+    lib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    lib.XDefaultRootWindow.restype = ctypes.c_ulong
+    lib.XGrabKeyboard.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_int,
+                                  ctypes.c_ulong]
+    lib.XUngrabKeyboard.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    lib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+    @classmethod
+    def keyboard_grabbed_by_another_client(cls, display):
+        """Tries to grab the keyboard the way any other program would."""
+        connection = cls.lib.XOpenDisplay(display.encode())
+        if not connection:
+            raise RuntimeError(f"cannot open {display}")
+        try:
+            result = cls.lib.XGrabKeyboard(connection, cls.lib.XDefaultRootWindow(connection), 0, 1, 1, 0)
+            if result == 0:
+                cls.lib.XUngrabKeyboard(connection, 0)
+            return result == 1  # AlreadyGrabbed
+        finally:
+            cls.lib.XCloseDisplay(connection)
+
+
+class RecordingServer:
+    """An HTTP server on 127.0.0.1 that counts the requests for each path and
+    answers "/hang" never."""
+
+    def __init__(self):
+        self.requests = []
+        self.held = []
+        owner = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_HEAD(self):
+                self.send_response(200)
+                self.send_header("Content-Type", "text/html")
+                self.end_headers()
+
+            def do_GET(self):
+                owner.requests.append(self.path)
+                if self.path == "/hang":
+                    owner.held.append(self.connection.dup())
+                    self.close_connection = True
+                    return
+                body = page("lime").encode()
+                self.send_response(200)
+                self.send_header("Content-Type", "text/html")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def log_message(self, *args):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+        self.thread.start()
+
+    def url(self, path):
+        return f"http://127.0.0.1:{self.server.server_address[1]}{path}"
+
+    def stop(self):
+        self.server.shutdown()
+        self.server.server_close()
+        for connection in self.held:
+            connection.close()
+
+
+class WebWindowTest(SaverTestCase):
+
+    with_display = True
+
+    def setUp(self):
+        super().setUp()
+        self.pages = os.path.join(self.user.root, "pages")
+        os.makedirs(self.pages)
+        self.savers = []
+        # The pointer rests inside the window from the start.
+        self.xdotool("mousemove", "600", "500")
+
+    # Building and running a saver.
+
+    def write_page(self, name, html):
+        path = os.path.join(self.pages, name)
+        with open(path, "w") as f:
+            f.write(html)
+        return path
+
+    def colour_pages(self, *colours):
+        return [self.write_page(f"{colour}.html", page(colour)) for colour in colours]
+
+    def saver(self, pages, **settings):
+        """An unpackaged saver: the runtime next to its settings file. A saver
+        that an earlier failed case left running is ended first."""
+        for earlier in self.savers:
+            if earlier.poll() is None:
+                earlier.kill()
+                earlier.wait()
+        folder = os.path.join(self.user.root, f"saver{len(self.savers)}")
+        os.makedirs(folder)
+        executable = os.path.join(folder, "test.scr")
+        shutil.copy(WEBSAVER, executable)
+        lines = ["[Set]"] + [f"{key}={int(value)}" for key, value in settings.items()]
+        lines += ["[Web]"] + [f"{reference}=1" for reference in pages]
+        with open(os.path.join(folder, "test.002"), "w") as f:
+            f.write("\n".join(lines) + "\n")
+        return executable
+
+    def start_saver(self, pages, **settings):
+        process = self.start(self.saver(pages, **settings), "/s")
+        self.savers.append(process)
+        return process
+
+    def run_saver(self, pages, first_colour, **settings):
+        """Starts the saver and waits for its first page; first_colour None
+        waits for anything but black."""
+        process = self.start_saver(pages, **settings)
+        self.wait_for_colour(first_colour, process=process)
+        return process
+
+    # The screen and the input.
+
+    def xdotool(self, *args):
+        subprocess.run(["xdotool", *args], env=self.env, check=True, capture_output=True)
+
+    def pixel(self, x, y):
+        out = subprocess.run(["import", "-window", "root", "-crop", f"1x1+{x}+{y}", "-depth", "8", "txt:-"],
+                             env=self.env, capture_output=True, text=True, check=True).stdout
+        values = out.strip().splitlines()[-1].split("(", 1)[1].split(")", 1)[0].split(",")
+        return tuple(int(float(v)) for v in values[:3])
+
+    def colours_in(self, left, top, width, height):
+        out = subprocess.run(["import", "-window", "root", "-crop", f"{width}x{height}+{left}+{top}", "-format",
+                              "%k", "info:"], env=self.env, capture_output=True, text=True, check=True).stdout
+        return int(out.strip())
+
+    def wait_for_colour(self, colour, at=CENTRE, timeout=20, process=None):
+        expected = COLOURS[colour] if isinstance(colour, str) else colour
+
+        def shown():
+            if process is not None and process.poll() is not None:
+                raise AssertionError(f"the saver ended early: {process.stderr.read().decode(errors='replace')}")
+            seen = self.pixel(*at)
+            return seen != COLOURS["black"] if expected is None else seen == expected
+        wait_until(shown, timeout=timeout, interval=0.1, what=f"{colour} at {at}")
+
+    def fence(self, x):
+        """Moves the pointer to column x and waits until the page has seen it:
+        every input sent before has then been handled."""
+        self.xdotool("mousemove", str(x), "300")
+        self.wait_for_colour((0, 0, x))
+
+    def wait_for_end(self, process, timeout=10):
+        wait_until(lambda: process.poll() is not None, timeout=timeout, what="the saver to end")
+
+    def plant_work_file(self):
+        """A file in the work folder, as an unpacked package item would be."""
+        path = os.path.join(self.user.work_folder, "item.htm")
+        with open(path, "w") as f:
+            f.write("unpacked")
+        return path
+
+    def assert_ended_cleanly(self, process):
+        self.assertEqual(process.returncode, 0, process.stderr.read().decode(errors="replace"))
+        self.assertFalse(X11.keyboard_grabbed_by_another_client(self.x.display), "the input grab outlived the saver")
+        self.assertEqual(os.listdir(self.user.work_folder), ["tmp"])
+        self.assertEqual(os.listdir(os.path.join(self.user.work_folder, "tmp")), [])
+
+    def saver_processes(self, process):
+        """The saver and every process below it, by pid and command name."""
+        parents = {}
+        for entry in os.listdir("/proc"):
+            if entry.isdigit():
+                try:
+                    with open(f"/proc/{entry}/stat") as f:
+                        stat = f.read()
+                except OSError:
+                    continue
+                name = stat[stat.index("(") + 1:stat.rindex(")")]
+                parents[int(entry)] = (int(stat[stat.rindex(")") + 2:].split()[1]), name)
+        found, frontier = {}, {process.pid}
+        while frontier:
+            found.update({pid: parents[pid][1] for pid in frontier if pid in parents})
+            frontier = {pid for pid, (parent, _) in parents.items() if parent in frontier and pid not in found}
+        return found
+
+    # The cases.
+
+    def test_pages_rotate_in_list_order_full_screen_above_the_status_line(self):
+        order = ["red", "lime", "blue"]
+        process = self.run_saver(self.colour_pages(*order), "red", WebInterval=1)
+        self.assertTrue(X11.keyboard_grabbed_by_another_client(self.x.display))
+        seen = ["red"]
+        while len(seen) < 7:
+            self.wait_for_colour(order[len(seen) % 3], process=process)
+            seen.append(self.pixel(*CENTRE))
+            # The page fills the monitor down to the status line.
+            self.assertEqual(self.colours_in(0, 0, WIDTH, HEIGHT - STATUS_LINE), 1)
+            self.assertEqual(self.pixel(WIDTH - 1, HEIGHT - 1), COLOURS["black"])
+        self.xdotool("key", "x")
+        self.wait_for_end(process)
+        self.assert_ended_cleanly(process)
+
+    def test_status_line_shown_or_hidden(self):
+        for show, bottom in ((True, "black"), (False, "red")):
+            with self.subTest(WebShowStatus=show):
+                process = self.run_saver(self.colour_pages("red"), "red", WebShowStatus=show, WebInterval=60)
+                self.assertEqual(self.pixel(10, HEIGHT - 2), COLOURS[bottom])
+                self.xdotool("key", "x")
+                self.wait_for_end(process)
+
+    def test_covers_the_monitor_with_and_without_a_window_manager(self):
+        for manager in (None, "openbox"):
+            with self.subTest(window_manager=manager):
+                if manager:
+                    wm = self.start("openbox", "--sm-disable")
+                    wait_until(lambda: "window id" in subprocess.run(
+                        ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env, capture_output=True,
+                        text=True).stdout, what="the window manager")
+                process = self.run_saver(self.colour_pages("blue"), "blue", WebInterval=60)
+                self.assertEqual(self.colours_in(0, 0, WIDTH, HEIGHT - STATUS_LINE), 1)
+                # A window that opens later is covered again at once.
+                other = self.start("xmessage", "-geometry", "400x200+100+100", "a window of another program")
+                wait_until(lambda: subprocess.run(["xdotool", "search", "--onlyvisible", "--class", "xmessage"],
+                                                  env=self.env, capture_output=True).returncode == 0,
+                           what="the other window")
+                wait_until(lambda: self.colours_in(0, 0, WIDTH, HEIGHT - STATUS_LINE) == 1,
+                           what="the saver above the other window")
+                self.xdotool("key", "x")
+                self.wait_for_end(process)
+                self.assert_ended_cleanly(process)
+                other.terminate()
+                other.wait()
+                if manager:
+                    wm.terminate()
+                    wm.wait()
+
+    def test_alert_and_confirm_are_closed_and_the_page_goes_on(self):
+        script = ("document.body.style.background = 'red';"
+                  "setTimeout(() => { alert('hello');"
+                  " document.body.style.background = confirm('go on?') ? 'magenta' : 'lime'; }, 300);")
+        process = self.run_saver([self.write_page("dialogs.html", page("red", script))], "lime", WebInterval=60)
+        self.xdotool("key", "x")
+        self.wait_for_end(process)
+
+    def test_popups_follow_the_stop_popup_setting(self):
+        opener = page("red", "setTimeout(() => { const w = window.open('popup.html', '_blank');"
+                             " document.body.style.background = w ? 'magenta' : 'cyan'; }, 300);")
+        self.write_page("popup.html", page("yellow").replace("<title>yellow", "<title>websaver-popup"))
+        for stop, opener_sees in ((True, "cyan"), (False, "magenta")):
+            with self.subTest(WebStopPopup=stop):
+                process = self.run_saver([self.write_page("opener.html", opener)], opener_sees, WebStopPopup=stop,
+                                         WebInterval=60)
+                popup = lambda: subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "websaver-popup"],
+                                               env=self.env, capture_output=True).returncode == 0
+                if stop:
+                    self.assertFalse(popup())
+                else:
+                    wait_until(popup, what="the pop-up window")
+                # The saver stays on top of the pop-up.
+                self.wait_for_colour(opener_sees)
+                self.xdotool("key", "x")
+                self.wait_for_end(process)
+                self.assert_ended_cleanly(process)
+
+    def test_default_settings_end_on_key_and_click_but_not_on_moves(self):
+        fence_page = self.write_page("fence.html", page("red", FENCE_SCRIPT))
+        for name, action in (("key", ["key", "a"]), ("left click", ["click", "1"]), ("right click", ["click", "3"])):
+            with self.subTest(input=name):
+                # The page may see the pointer as soon as it shows.
+                process = self.run_saver([fence_page], None, WebInterval=60)
+                for x in range(10, 60, 5):
+                    self.fence(x)
+                self.assertIsNone(process.poll(), "a mouse move ended the saver")
+                self.plant_work_file()
+                self.xdotool(*action)
+                self.wait_for_end(process)
+                self.assert_ended_cleanly(process)
+
+    def test_with_mouse_move_the_21st_move_ends_the_saver(self):
+        process = self.run_saver(self.colour_pages("red"), "red", MouseMove=True, WebInterval=60)
+        moves = 0
+        while process.poll() is None and moves < 60:
+            moves += 1
+            self.xdotool("mousemove", str(100 + 10 * moves), "300")
+            try:
+                process.wait(timeout=0.03)
+            except subprocess.TimeoutExpired:
+                pass
+        self.wait_for_end(process)
+        # Twenty moves are tolerated; a refill of the allowance every three
+        # seconds may tolerate twenty more.
+        self.assertGreaterEqual(moves, 21)
+        self.assertLessEqual(moves, 45)
+        self.assert_ended_cleanly(process)
+
+    def test_with_mouse_move_page_changes_alone_never_end_the_saver(self):
+        order = ["red", "lime", "blue"]
+        process = self.run_saver(self.colour_pages(*order), "red", MouseMove=True, WebInterval=1)
+        for change in range(1, 7):
+            self.wait_for_colour(order[change % 3], process=process)
+        self.xdotool("key", "x")
+        self.wait_for_end(process)
+        self.assert_ended_cleanly(process)
+
+    def test_only_escape_ends_the_saver_when_only_esc_is_set(self):
+        process = self.run_saver([self.write_page("fence.html", page("red", FENCE_SCRIPT))], None,
+                                 OnlyEscKeyExit=True, MouseMove=True, WebInterval=60)
+        for action in (["key", "a"], ["key", "Return"], ["click", "1"], ["click", "3"]):
+            self.xdotool(*action)
+        for x in range(10, 130, 4):
+            self.fence(x)
+        self.assertIsNone(process.poll())
+        self.xdotool("key", "Escape")
+        self.wait_for_end(process)
+        self.assert_ended_cleanly(process)
+
+    def test_termination_signals_end_the_saver_cleanly(self):
+        for sent in (signal.SIGTERM, signal.SIGINT):
+            with self.subTest(signal=sent.name):
+                process = self.run_saver(self.colour_pages("blue"), "blue", WebInterval=60)
+                self.assertTrue(X11.keyboard_grabbed_by_another_client(self.x.display))
+                self.plant_work_file()
+                process.send_signal(sent)
+                self.wait_for_end(process)
+                self.assert_ended_cleanly(process)
+
+    def test_last_page_goes_to_the_desktop_default_handler(self):
+        record = os.path.join(self.user.root, "handed-off.txt")
+        handler = os.path.join(self.user.root, "record-uri")
+        with open(handler, "w") as f:
+            f.write(f"#!/bin/sh\nprintf '%s\\n' \"$1\" >> '{record}'\n")
+        os.chmod(handler, 0o755)
+        applications = os.path.join(self.user.data, "applications")
+        os.makedirs(applications)
+        with open(os.path.join(applications, "record-uri.desktop"), "w") as f:
+            f.write("[Desktop Entry]\nType=Application\nName=Record\nNoDisplay=true\n"
+                    f"Exec={handler} %u\nMimeType=text/html;x-scheme-handler/http;\n")
+        with open(os.path.join(self.user.config, "mimeapps.list"), "w") as f:
+            f.write("[Default Applications]\ntext/html=record-uri.desktop\n"
+                    "x-scheme-handler/http=record-uri.desktop\n")
+        server = RecordingServer()
+        self.addCleanup(server.stop)
+        local = self.colour_pages("blue")[0]
+        # The saver hands over a file:// URI; GIO gives a local file to the
+        # handler as its path.
+        for address, expected in ((local, local), (server.url("/page"), server.url("/page"))):
+            with self.subTest(page=address):
+                process = self.run_saver([address], "blue" if address == local else "lime", WebLastPage=True,
+                                         WebInterval=60)
+                self.xdotool("key", "x")
+                self.wait_for_end(process)
+                self.assert_ended_cleanly(process)
+                wait_until(lambda: os.path.exists(record), what="the handler to record the page")
+                with open(record) as f:
+                    recorded = wait_until(lambda: f.read(), what="the recorded page")
+                self.assertEqual(recorded.splitlines(), [expected])
+                os.remove(record)
+
+    def test_offline_saver_sends_nothing_to_the_network(self):
+        server = RecordingServer()
+        self.addCleanup(server.stop)
+        script = (f"Promise.allSettled([fetch('{server.url('/fetch')}', {{mode: 'no-cors'}}),"
+                  f" new Promise(done => {{ const i = new Image(); i.onload = i.onerror = done;"
+                  f" i.src = '{server.url('/image')}'; }})])"
+                  ".then(() => { document.body.style.background = 'lime'; });")
+        checked = self.write_page("loads.html", page("red", script))
+        for offline, requests in ((True, []), (False, ["/fetch", "/image"])):
+            with self.subTest(WebOffline=offline):
+                server.requests.clear()
+                process = self.run_saver([checked], "lime", WebOffline=offline, WebInterval=60)
+                self.assertEqual(sorted(server.requests), requests)
+                self.xdotool("key", "x")
+                self.wait_for_end(process)
+
+    def test_failing_pages_do_not_stop_the_sequence_or_the_exit(self):
+        server = RecordingServer()
+        self.addCleanup(server.stop)
+        hog = ("const held = []; setInterval(() => { for (let i = 0; i < 4; i++)"
+               " held.push(new Uint8Array(64 << 20).fill(1)); }, 50);")
+        hog_page = self.write_page("hog.html", page("red", hog))
+        # The failing page, what it shows, and how long each page stays.
+        cases = {
+            "renderer killed": (self.write_page("crash.html", page("red")), "red", 1),
+            "renderer out of memory while shown": (hog_page, "red", 8),
+            "renderer swamped when the next page comes": (hog_page, "red", 1),
+            "script loops forever": (self.write_page("loop.html", page("red", "setTimeout(() => { for (;;) {} }, 300);")),
+                                     "red", 1),
+            "never finishes loading": (server.url("/hang"), None, 1),
+        }
+        after = self.colour_pages("blue", "yellow")
+        for name, (bad, shows, interval) in cases.items():
+            with self.subTest(page=name):
+                process = self.start_saver([bad] + after, WebInterval=interval, WebMaxInterval=3)
+                if shows:
+                    self.wait_for_colour(shows, process=process)
+                if name == "renderer killed":
+                    for pid, command in self.saver_processes(process).items():
+                        if command.startswith("WebKitWebProces"):
+                            os.kill(pid, signal.SIGKILL)
+                # A later page comes, and then the first one again.
+                self.wait_for_colour("yellow", process=process, timeout=30)
+                if shows:
+                    self.wait_for_colour(shows, process=process, timeout=30)
+                self.xdotool("key", "x")
+                self.wait_for_end(process)
+                self.assert_ended_cleanly(process)
+
+
+if __name__ == "__main__":
+    unittest.main()
