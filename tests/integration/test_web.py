@@ -39,11 +39,19 @@ FENCE_SCRIPT = ("document.addEventListener('mousemove', e => {"
                 "document.body.style.background = 'rgb(0,0,' + e.clientX + ')'; });")
 
 
+class ScreenSaverInfo(ctypes.Structure):
+    _fields_ = [("window", ctypes.c_ulong), ("state", ctypes.c_int), ("kind", ctypes.c_int),
+                ("til_or_since", ctypes.c_ulong), ("idle", ctypes.c_ulong), ("event_mask", ctypes.c_ulong)]
+
+
 class X11:
     """Just enough of Xlib, through ctypes, to ask the X server what another
-    client holds."""
+    client holds and what its own screen saver does."""
+
+    SCREEN_SAVER_OFF, SCREEN_SAVER_ON = 0, 1
 
     lib = ctypes.cdll.LoadLibrary("libX11.so.6")
+    xss = ctypes.cdll.LoadLibrary("libXss.so.1")
     lib.XOpenDisplay.argtypes = [ctypes.c_char_p]
     lib.XOpenDisplay.restype = ctypes.c_void_p
     lib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
@@ -52,20 +60,41 @@ class X11:
                                   ctypes.c_ulong]
     lib.XUngrabKeyboard.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
     lib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    lib.XSetScreenSaver.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_int]
+    xss.XScreenSaverQueryInfo.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ScreenSaverInfo)]
 
     @classmethod
-    def keyboard_grabbed_by_another_client(cls, display):
-        """Tries to grab the keyboard the way any other program would."""
+    def _connected(cls, display, work):
         connection = cls.lib.XOpenDisplay(display.encode())
         if not connection:
             raise RuntimeError(f"cannot open {display}")
         try:
-            result = cls.lib.XGrabKeyboard(connection, cls.lib.XDefaultRootWindow(connection), 0, 1, 1, 0)
+            return work(connection, cls.lib.XDefaultRootWindow(connection))
+        finally:
+            cls.lib.XCloseDisplay(connection)
+
+    @classmethod
+    def keyboard_grabbed_by_another_client(cls, display):
+        """Tries to grab the keyboard the way any other program would."""
+        def grab(connection, root):
+            result = cls.lib.XGrabKeyboard(connection, root, 0, 1, 1, 0)
             if result == 0:
                 cls.lib.XUngrabKeyboard(connection, 0)
             return result == 1  # AlreadyGrabbed
-        finally:
-            cls.lib.XCloseDisplay(connection)
+        return cls._connected(display, grab)
+
+    @classmethod
+    def set_screen_saver_timeout(cls, display, seconds):
+        cls._connected(display, lambda connection, root: cls.lib.XSetScreenSaver(connection, seconds, 0, 1, 0))
+
+    @classmethod
+    def screen_saver(cls, display):
+        """The server's own screen saver: its state and the idle time in ms."""
+        def query(connection, root):
+            info = ScreenSaverInfo()
+            cls.xss.XScreenSaverQueryInfo(connection, root, ctypes.byref(info))
+            return info.state, info.idle
+        return cls._connected(display, query)
 
 
 class RecordingServer:
@@ -361,6 +390,16 @@ class WebWindowTest(SaverTestCase):
         self.xdotool("key", "Escape")
         self.wait_for_end(process)
         self.assert_ended_cleanly(process)
+
+    def test_the_servers_own_screen_saver_waits_while_the_saver_runs(self):
+        X11.set_screen_saver_timeout(self.x.display, 1)
+        process = self.run_saver(self.colour_pages("blue"), "blue", WebInterval=60)
+        wait_until(lambda: X11.screen_saver(self.x.display)[1] > 2500, what="the display to be idle")
+        self.assertEqual(X11.screen_saver(self.x.display)[0], X11.SCREEN_SAVER_OFF)
+        self.xdotool("key", "x")
+        self.wait_for_end(process)
+        wait_until(lambda: X11.screen_saver(self.x.display)[0] == X11.SCREEN_SAVER_ON,
+                   what="the server's screen saver after the run")
 
     def test_termination_signals_end_the_saver_cleanly(self):
         for sent in (signal.SIGTERM, signal.SIGINT):
