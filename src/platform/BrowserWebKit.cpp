@@ -260,6 +260,13 @@ GtkWidget* BrowserWebKit::Widget() const
     return GTK_WIDGET(View);
 }
 
+void BrowserWebKit::StartPageProcess()
+{
+    // Running a script needs the process and loads nothing, so no load
+    // events follow.
+    webkit_web_view_evaluate_javascript(View, "undefined", -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
 void BrowserWebKit::Navigate(const std::string& address)
 {
     if (address.find_first_not_of(" \t") == std::string::npos)

@@ -20,6 +20,9 @@ public:
     BrowserWebKit& operator=(const BrowserWebKit&) = delete;
 
     void SetEvents(BrowserEvents& events) { Events = &events; }
+    // Starts the control's page process now, so that the first page does
+    // not wait for it.
+    void StartPageProcess();
     _GtkWidget* Widget() const;
 
     void Navigate(const std::string& address) override;

@@ -258,6 +258,9 @@ std::unique_ptr<Browser> WebWindowGtk::CreateMainBrowser(BrowserEvents& events)
     gtk_widget_show(browser->Widget());
     // Keys the saver lets through go to the page.
     gtk_widget_grab_focus(browser->Widget());
+    // The first page opens at the first tick of the page timer; the page
+    // process starts meanwhile.
+    browser->StartPageProcess();
     return browser;
 }
 
