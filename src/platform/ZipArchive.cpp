@@ -2,9 +2,9 @@
 
 #include <fcntl.h>
 #include <memory>
+#include <span>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 #include <zip.h>
 
 namespace websaver::platform {
@@ -12,6 +12,8 @@ namespace websaver::platform {
 namespace {
 
 using ZipHandle = std::unique_ptr<zip_t, decltype(&zip_discard)>;
+
+constexpr size_t BufferSize = 256 * 1024;
 
 enum class MemberOutcome { Written, Failed, OverBound };
 
@@ -31,7 +33,7 @@ bool IsRegularMember(zip_t* zip, zip_uint64_t index)
 }
 
 MemberOutcome ExtractMember(zip_t* zip, zip_uint64_t index, const TargetFolder& folder, const std::string& name,
-                            uint64_t& budget, std::vector<char>& buffer)
+                            uint64_t& budget, std::span<char> buffer)
 {
     std::unique_ptr<zip_file_t, decltype(&zip_fclose)> member(zip_fopen_index(zip, index, 0), zip_fclose);
     if (!member)
@@ -84,7 +86,9 @@ bool ExtractZipFlattened(const ReadOnlyFile& archive, const TargetFolder& folder
     ZipHandle zip(opened, zip_discard);
 
     const zip_int64_t count = zip_get_num_entries(zip.get(), 0);
-    std::vector<char> buffer(1 << 20);
+    // Left uninitialised: zeroing it would cost a page fault per page on
+    // every start, for bytes that are overwritten anyway.
+    const auto buffer = std::make_unique_for_overwrite<char[]>(BufferSize);
     uint64_t budget = inflateBound;
     bool complete = count >= 0;
     for (zip_int64_t i = 0; i < count; ++i) {
@@ -97,7 +101,8 @@ bool ExtractZipFlattened(const ReadOnlyFile& archive, const TargetFolder& folder
         const std::string name = BareFileName(stored);
         if (name.empty() || !IsRegularMember(zip.get(), index))
             continue;
-        const MemberOutcome outcome = ExtractMember(zip.get(), index, folder, name, budget, buffer);
+        const MemberOutcome outcome =
+            ExtractMember(zip.get(), index, folder, name, budget, std::span<char>(buffer.get(), BufferSize));
         if (outcome == MemberOutcome::OverBound)
             return false;
         if (outcome == MemberOutcome::Failed)

@@ -22,6 +22,8 @@ const char* const ContentSections[] = {"Pictures", "Music", "Flash", "Video", "W
 // Formats that deflate cannot shrink are stored as they are.
 const std::set<std::string> CompressedExtensions = {".mp3", ".jpg", ".jpeg", ".gif", ".png", ".zip", ".ogg"};
 
+constexpr uint64_t PageSize = 4096;
+
 struct SourcedItem {
     PackedItem Item;
     std::string SourcePath;
@@ -132,6 +134,11 @@ std::vector<std::string> BuildPackage(const BuildRequest& request)
 
     ForgetEarlierIndex(settings);
     for (const SourcedItem& item : list.Items) {
+        // Items start on a page boundary: the kernel then copies them out
+        // page by page, or shares the blocks on file systems that can, where
+        // an unaligned range costs a copy through every page.
+        if (!output->Append(std::string((PageSize - output->Written() % PageSize) % PageSize, '\0')))
+            return {"cannot write " + request.Output};
         const uint64_t first = output->Written();
         if (!AppendItem(item, *output))
             return {"cannot pack " + item.SourcePath};
