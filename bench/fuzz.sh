@@ -12,9 +12,11 @@ trap 'rm -rf "$scratch"' EXIT
 mkdir -p build/fuzz-crashes
 for target in ini trailer; do
   mkdir -p "$scratch/$target"
+  # A copy, so that a rebuild meanwhile does not replace the running program.
+  cp "build/fuzz/fuzz_$target" "$scratch/"
   log=$scratch/$target.log
   status=0
-  build/fuzz/fuzz_$target -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  "$scratch/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -artifact_prefix="build/fuzz-crashes/$target-" "$scratch/$target" "tests/fuzz/corpus/$target" >"$log" 2>&1 || status=$?
   runs=$(grep -o 'Done [0-9]* runs in [0-9]* second' "$log" | tail -1 || true)
   cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 || true)
