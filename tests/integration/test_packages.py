@@ -87,8 +87,8 @@ class PackageTest(SaverTestCase):
         name, settings, items = read_package(saver)
         self.assertEqual(name, "demo.ini")
         self.assertIn("WebInterval=4", settings)
-        self.assertEqual(sorted(items), ["blackpage.html", "page1.html", "page2.html", "page3.html", "readme.txt",
-                                         "sunrise.svg"])
+        self.assertEqual(sorted(items), ["blackpage.html", "demo.css", "page1.html", "page2.html", "page3.html",
+                                         "readme.txt", "sunrise.svg"])
         for item, archive in items.items():
             with open(os.path.join(DEMO, item), "rb") as f:
                 self.assertEqual(archive.namelist(), [item])
