@@ -11,6 +11,7 @@ packages=(
   xvfb xauth xdotool x11-utils imagemagick dbus-x11
   zip unzip python3
   clang libclang-rt-14-dev
+  hyperfine
 )
 
 missing=()

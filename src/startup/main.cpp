@@ -5,6 +5,7 @@
 #include "platform/RegistryKeyFile.h"
 #include "platform/SingleInstanceLock.h"
 #include "startup/CommandLine.h"
+#include "startup/PackageReader.h"
 #include "startup/Startup.h"
 
 #include <cstdio>
@@ -62,9 +63,12 @@ int main(int argc, char** argv)
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     ParseCommandLine(arguments, process.Start, platform::ActiveWindow);
     process.Start.SaverKind = SaverKindWeb;
+    const std::string executablePath = platform::ExecutablePath();
+    PackageReader package(process.SettingsFile);
+    package.ReadPackageTrailer(executablePath, process.Start, process.Folder);
 
     platform::RegistryStoreFile store(platform::RegistryStoreFile::DefaultRoot());
-    LoadSaver(process, platform::ExecutablePath(), roots, store, nullptr);
+    LoadSaver(process, executablePath, roots, store, &package);
 
     const int result = RunModeAction(ChooseModeAction(process.Start, false));
     if (ShouldReturnToWindow(process.Start))
