@@ -10,7 +10,7 @@ scripts/build.sh >/dev/null
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/websaver-fuzz-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 mkdir -p build/fuzz-crashes
-for target in ini trailer; do
+for target in ini trailer resolve; do
   mkdir -p "$scratch/$target"
   # A copy, so that a rebuild meanwhile does not replace the running program.
   cp "build/fuzz/fuzz_$target" "$scratch/"
