@@ -6,6 +6,7 @@
 #include "platform/SingleInstanceLock.h"
 #include "platform/WebWindow.h"
 #include "startup/CommandLine.h"
+#include "startup/PackageReader.h"
 #include "startup/Startup.h"
 
 #include <cstdio>
@@ -64,12 +65,14 @@ int main(int argc, char** argv)
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     ParseCommandLine(arguments, process.Start, platform::ActiveWindow);
     process.Start.SaverKind = SaverKindWeb;
+    const std::string executablePath = platform::ExecutablePath();
+    PackageReader package(process.SettingsFile);
+    package.ReadPackageTrailer(executablePath, process.Start, process.Folder);
 
     platform::RegistryStoreFile store(platform::RegistryStoreFile::DefaultRoot());
-    PayloadSource* payload = nullptr;
-    LoadSaver(process, platform::ExecutablePath(), roots, store, payload);
+    LoadSaver(process, executablePath, roots, store, &package);
 
-    const int result = RunModeAction(ChooseModeAction(process.Start, false), process, payload);
+    const int result = RunModeAction(ChooseModeAction(process.Start, false), process, &package);
     if (ShouldReturnToWindow(process.Start))
         platform::ActivateWindow(process.Start.ReturnWindow);
     return result;

@@ -48,6 +48,21 @@ std::string ReadFile(const std::string& path)
     return content.str();
 }
 
+std::map<std::string, std::string> Snapshot(const std::string& root)
+{
+    std::map<std::string, std::string> entries;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        const std::string relative = it->path().lexically_relative(root).string();
+        if (it->is_symlink())
+            entries[relative] = "-> " + fs::read_symlink(it->path()).string();
+        else if (it->is_directory())
+            entries[relative] = "/";
+        else
+            entries[relative] = ReadFile(it->path().string());
+    }
+    return entries;
+}
+
 unsigned ModeOf(const std::string& path)
 {
     struct stat info {};

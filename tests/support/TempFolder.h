@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <string>
 
 namespace websaver::test {
@@ -25,6 +26,10 @@ private:
 
 // The whole content of a file; fails the current test when it is unreadable.
 std::string ReadFile(const std::string& path);
+
+// Everything under `root`, by relative path: a file's content, a symlink as
+// "-> target", a folder as "/". Shows at a glance what a run wrote and where.
+std::map<std::string, std::string> Snapshot(const std::string& root);
 
 // Permission bits of a path (without following a final symlink).
 unsigned ModeOf(const std::string& path);
