@@ -11,7 +11,7 @@ import subprocess
 import threading
 import unittest
 
-from harness import SaverTestCase, WEBSAVER, wait_until
+from harness import SaverTestCase, WEBSAVER, WEBSAVER_BUILD, wait_until
 
 WIDTH, HEIGHT = 1024, 768
 STATUS_LINE = 18
@@ -166,12 +166,7 @@ class WebWindowTest(SaverTestCase):
         return [self.write_page(f"{colour}.html", page(colour)) for colour in colours]
 
     def saver(self, pages, **settings):
-        """An unpackaged saver: the runtime next to its settings file. A saver
-        that an earlier failed case left running is ended first."""
-        for earlier in self.savers:
-            if earlier.poll() is None:
-                earlier.kill()
-                earlier.wait()
+        """An unpackaged saver: the runtime next to its settings file."""
         folder = os.path.join(self.user.root, f"saver{len(self.savers)}")
         os.makedirs(folder)
         executable = os.path.join(folder, "test.scr")
@@ -182,8 +177,26 @@ class WebWindowTest(SaverTestCase):
             f.write("\n".join(lines) + "\n")
         return executable
 
-    def start_saver(self, pages, **settings):
-        process = self.start(self.saver(pages, **settings), "/s")
+    def packaged_saver(self, pages, **settings):
+        """A saver made by the builder, holding the given page files."""
+        ini = os.path.join(self.pages, "packaged.ini")
+        lines = ["[Set]"] + [f"{key}={int(value)}" for key, value in settings.items()]
+        lines += ["[Web]"] + [f"{os.path.basename(path)}=1" for path in pages]
+        with open(ini, "w") as f:
+            f.write("\n".join(lines) + "\n")
+        executable = os.path.join(self.user.root, f"packaged{len(self.savers)}.scr")
+        built = subprocess.run([WEBSAVER_BUILD, ini, executable], capture_output=True, timeout=60)
+        self.assertEqual(built.returncode, 0, built.stderr)
+        return executable
+
+    def start_saver(self, pages, packaged=False, **settings):
+        """A saver that an earlier failed case left running is ended first."""
+        for earlier in self.savers:
+            if earlier.poll() is None:
+                earlier.kill()
+                earlier.wait()
+        make = self.packaged_saver if packaged else self.saver
+        process = self.start(make(pages, **settings), "/s")
         self.savers.append(process)
         return process
 
@@ -262,10 +275,11 @@ class WebWindowTest(SaverTestCase):
 
     # The cases.
 
-    def test_pages_rotate_in_list_order_full_screen_above_the_status_line(self):
+    def test_packaged_pages_rotate_in_list_order_full_screen_above_the_status_line(self):
         order = ["red", "lime", "blue"]
-        process = self.run_saver(self.colour_pages(*order), "red", WebInterval=1)
+        process = self.run_saver(self.colour_pages(*order), "red", packaged=True, WebInterval=1)
         self.assertTrue(X11.keyboard_grabbed_by_another_client(self.x.display))
+        self.assertIn("red.html", os.listdir(self.user.work_folder))
         seen = ["red"]
         while len(seen) < 7:
             self.wait_for_colour(order[len(seen) % 3], process=process)
@@ -429,11 +443,14 @@ class WebWindowTest(SaverTestCase):
         self.addCleanup(server.stop)
         local = self.colour_pages("blue")[0]
         # The saver hands over a file:// URI; GIO gives a local file to the
-        # handler as its path.
-        for address, expected in ((local, local), (server.url("/page"), server.url("/page"))):
-            with self.subTest(page=address):
-                process = self.run_saver([address], "blue" if address == local else "lime", WebLastPage=True,
-                                         WebInterval=60)
+        # handler as its path. A packaged page is kept where the emptied work
+        # folder cannot take it away.
+        kept = os.path.join(self.user.cache, "websaver", "last-page", "blue.html")
+        cases = ((local, False, "blue", local), (local, True, "blue", kept),
+                 (server.url("/page"), False, "lime", server.url("/page")))
+        for address, packaged, colour, expected in cases:
+            with self.subTest(page=address, packaged=packaged):
+                process = self.run_saver([address], colour, packaged=packaged, WebLastPage=True, WebInterval=60)
                 self.xdotool("key", "x")
                 self.wait_for_end(process)
                 self.assert_ended_cleanly(process)
