@@ -26,7 +26,7 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "integration"))
-from harness import UserEnvironment, XServer, wait_until  # noqa: E402
+from harness import UserEnvironment, XServer, process_tree, wait_until  # noqa: E402
 
 BIN = os.environ.get("WEBSAVER_BIN_DIR", os.path.join(ROOT, "build", "bin"))
 SAVER = os.path.join(BIN, "websaver")
@@ -121,20 +121,7 @@ class Run:
         time.sleep(max(0.0, self.started + seconds_after_start - time.monotonic()))
 
     def tree(self):
-        parents = {}
-        for entry in os.listdir("/proc"):
-            if entry.isdigit():
-                try:
-                    with open(f"/proc/{entry}/stat") as f:
-                        stat = f.read()
-                    parents[int(entry)] = int(stat[stat.rindex(")") + 2:].split()[1])
-                except (OSError, ValueError):
-                    continue
-        found, frontier = set(), {self.process.pid}
-        while frontier:
-            found |= frontier
-            frontier = {pid for pid, parent in parents.items() if parent in frontier} - found
-        return found
+        return process_tree(self.process.pid)
 
     def pss_mb(self):
         total = 0

@@ -178,36 +178,19 @@ struct BrowserWebKit::Signals {
         return TRUE;
     }
 
-    // In silent mode nothing a page does may open a dialog. Certificate
-    // errors need nothing here: the engine fails such loads without asking.
-    static gboolean Authenticate(WebKitWebView*, WebKitAuthenticationRequest* request, BrowserWebKit* self)
+    // In silent mode nothing a page does may open a dialog: a request for
+    // credentials, a permission, a file or a colour is answered no at once.
+    // Certificate errors need nothing here: the engine fails such loads
+    // without asking.
+    template <typename Request, void (*Refuse)(Request*)>
+    static gboolean RefuseWhenSilent(WebKitWebView*, Request* request, BrowserWebKit* self)
     {
         if (!self->Silent())
             return FALSE;
-        webkit_authentication_request_cancel(request);
+        Refuse(request);
         return TRUE;
     }
-    static gboolean PermissionRequest(WebKitWebView*, WebKitPermissionRequest* request, BrowserWebKit* self)
-    {
-        if (!self->Silent())
-            return FALSE;
-        webkit_permission_request_deny(request);
-        return TRUE;
-    }
-    static gboolean FileChooser(WebKitWebView*, WebKitFileChooserRequest* request, BrowserWebKit* self)
-    {
-        if (!self->Silent())
-            return FALSE;
-        webkit_file_chooser_request_cancel(request);
-        return TRUE;
-    }
-    static gboolean ColorChooser(WebKitWebView*, WebKitColorChooserRequest* request, BrowserWebKit* self)
-    {
-        if (!self->Silent())
-            return FALSE;
-        webkit_color_chooser_request_cancel(request);
-        return TRUE;
-    }
+    // Printing is refused by taking the request.
     static gboolean Print(WebKitWebView*, WebKitPrintOperation*, BrowserWebKit* self)
     {
         return self->Silent();
@@ -238,10 +221,21 @@ BrowserWebKit::BrowserWebKit(WebEngine& engine, BrowserEvents* events) : Engine(
     g_signal_connect(View, "web-process-terminated", G_CALLBACK(Signals::ProcessTerminated), this);
     g_signal_connect(View, "notify::is-web-process-responsive", G_CALLBACK(Signals::ResponsivenessChanged), this);
     g_signal_connect(View, "decide-policy", G_CALLBACK(Signals::DecidePolicy), this);
-    g_signal_connect(View, "authenticate", G_CALLBACK(Signals::Authenticate), this);
-    g_signal_connect(View, "permission-request", G_CALLBACK(Signals::PermissionRequest), this);
-    g_signal_connect(View, "run-file-chooser", G_CALLBACK(Signals::FileChooser), this);
-    g_signal_connect(View, "run-color-chooser", G_CALLBACK(Signals::ColorChooser), this);
+    g_signal_connect(View, "authenticate",
+                     G_CALLBACK((Signals::RefuseWhenSilent<WebKitAuthenticationRequest,
+                                                           webkit_authentication_request_cancel>)),
+                     this);
+    g_signal_connect(View, "permission-request",
+                     G_CALLBACK((Signals::RefuseWhenSilent<WebKitPermissionRequest, webkit_permission_request_deny>)),
+                     this);
+    g_signal_connect(View, "run-file-chooser",
+                     G_CALLBACK((Signals::RefuseWhenSilent<WebKitFileChooserRequest,
+                                                           webkit_file_chooser_request_cancel>)),
+                     this);
+    g_signal_connect(View, "run-color-chooser",
+                     G_CALLBACK((Signals::RefuseWhenSilent<WebKitColorChooserRequest,
+                                                           webkit_color_chooser_request_cancel>)),
+                     this);
     g_signal_connect(View, "print", G_CALLBACK(Signals::Print), this);
     g_signal_connect(View, "context-menu", G_CALLBACK(Signals::ContextMenu), this);
 }

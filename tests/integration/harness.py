@@ -26,6 +26,25 @@ def wait_until(predicate, timeout=10.0, interval=0.05, what="condition"):
         time.sleep(interval)
 
 
+def process_tree(root_pid):
+    """The process and every process below it, as {pid: command name}."""
+    parents, names = {}, {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/stat") as f:
+                    stat = f.read()
+            except OSError:
+                continue
+            names[int(entry)] = stat[stat.index("(") + 1:stat.rindex(")")]
+            parents[int(entry)] = int(stat[stat.rindex(")") + 2:].split()[1])
+    found, frontier = {}, {root_pid}
+    while frontier:
+        found.update({pid: names[pid] for pid in frontier if pid in names})
+        frontier = {pid for pid, parent in parents.items() if parent in frontier and pid not in found}
+    return found
+
+
 class UserEnvironment:
     """A fresh HOME with its own XDG folders and TMPDIR, so that a test never
     sees another test's work folder, lock or store."""

@@ -11,7 +11,7 @@ import subprocess
 import threading
 import unittest
 
-from harness import SaverTestCase, WEBSAVER, WEBSAVER_BUILD, wait_until
+from harness import SaverTestCase, WEBSAVER, WEBSAVER_BUILD, process_tree, wait_until
 
 WIDTH, HEIGHT = 1024, 768
 STATUS_LINE = 18
@@ -25,6 +25,7 @@ COLOURS = {
     "yellow": (255, 255, 0),
     "cyan": (0, 255, 255),
     "magenta": (255, 0, 255),
+    "white": (255, 255, 255),
 }
 
 
@@ -255,24 +256,6 @@ class WebWindowTest(SaverTestCase):
         self.assertEqual(os.listdir(self.user.work_folder), ["tmp"])
         self.assertEqual(os.listdir(os.path.join(self.user.work_folder, "tmp")), [])
 
-    def saver_processes(self, process):
-        """The saver and every process below it, by pid and command name."""
-        parents = {}
-        for entry in os.listdir("/proc"):
-            if entry.isdigit():
-                try:
-                    with open(f"/proc/{entry}/stat") as f:
-                        stat = f.read()
-                except OSError:
-                    continue
-                name = stat[stat.index("(") + 1:stat.rindex(")")]
-                parents[int(entry)] = (int(stat[stat.rindex(")") + 2:].split()[1]), name)
-        found, frontier = {}, {process.pid}
-        while frontier:
-            found.update({pid: parents[pid][1] for pid in frontier if pid in parents})
-            frontier = {pid for pid, (parent, _) in parents.items() if parent in frontier and pid not in found}
-        return found
-
     # The cases.
 
     def test_packaged_pages_rotate_in_list_order_full_screen_above_the_status_line(self):
@@ -324,6 +307,48 @@ class WebWindowTest(SaverTestCase):
                 if manager:
                     wm.terminate()
                     wm.wait()
+
+    def test_browser_options_reach_the_page(self):
+        subprocess.run(["convert", "-size", "8x8", "xc:lime", os.path.join(self.pages, "lime.png")], check=True)
+        scripts = self.write_page("scripts.html", page(
+            "red", "document.body.style.background = 'lime';",
+            "<noscript><style>body { background: cyan !important; }</style></noscript>"))
+        images = self.write_page("images.html", page(
+            "red", "addEventListener('load', () => { document.body.style.background ="
+                   " document.images[0].naturalWidth ? 'lime' : 'cyan'; });", "<img src='lime.png'>"))
+        frame = self.write_page("frame.html", page(
+            "white", body="<iframe style='position: absolute; left: 100px; top: 100px; width: 300px;"
+                          " height: 200px; border-width: 10px'></iframe>"))
+        # Red, then blue far below: the End key scrolls to the blue part.
+        tall = self.write_page("tall.html", page("red", body="<div style='height: 3000px'></div>"
+                                                             "<div style='height: 1000px; background: blue'></div>"))
+
+        def borders_flat():
+            return self.pixel(105, 200) == self.pixel(415, 200)
+
+        def scroll_bars_hidden():
+            self.xdotool("key", "End")
+            self.wait_for_colour("blue")
+            return self.colours_in(WIDTH - 12, 0, 12, HEIGHT - STATUS_LINE) == 1
+
+        cases = (
+            ("WebScript", True, scripts, "lime", None),
+            ("WebScript", False, scripts, "cyan", None),
+            ("WebImage", True, images, "lime", None),
+            ("WebImage", False, images, "cyan", None),
+            ("WebFlatBorder", True, frame, "white", borders_flat),
+            ("WebFlatBorder", False, frame, "white", borders_flat),
+            ("WebHideScrollBar", True, tall, "red", scroll_bars_hidden),
+            ("WebHideScrollBar", False, tall, "red", scroll_bars_hidden),
+        )
+        for setting, value, checked, colour, holds in cases:
+            with self.subTest(**{setting: value}):
+                process = self.run_saver([checked], colour, OnlyEscKeyExit=True, WebInterval=60,
+                                         **{setting: value})
+                if holds:
+                    self.assertEqual(holds(), value)
+                self.xdotool("key", "Escape")
+                self.wait_for_end(process)
 
     def test_alert_and_confirm_are_closed_and_the_page_goes_on(self):
         script = ("document.body.style.background = 'red';"
@@ -498,7 +523,7 @@ class WebWindowTest(SaverTestCase):
                 if shows:
                     self.wait_for_colour(shows, process=process)
                 if name == "renderer killed":
-                    for pid, command in self.saver_processes(process).items():
+                    for pid, command in process_tree(process.pid).items():
                         if command.startswith("WebKitWebProces"):
                             os.kill(pid, signal.SIGKILL)
                 # A later page comes, and then the first one again.
