@@ -166,10 +166,14 @@ class WebWindowTest(SaverTestCase):
     def colour_pages(self, *colours):
         return [self.write_page(f"{colour}.html", page(colour)) for colour in colours]
 
-    def saver(self, pages, **settings):
-        """An unpackaged saver: the runtime next to its settings file."""
+    def saver(self, pages, placeholder=None, **settings):
+        """An unpackaged saver: the runtime next to its settings file, and the
+        placeholder page for pages that cannot be shown in its sample folder."""
         folder = os.path.join(self.user.root, f"saver{len(self.savers)}")
-        os.makedirs(folder)
+        os.makedirs(os.path.join(folder, "sample"))
+        if placeholder:
+            with open(os.path.join(folder, "sample", "blackpage.html"), "w") as f:
+                f.write(placeholder)
         executable = os.path.join(folder, "test.scr")
         shutil.copy(WEBSAVER, executable)
         lines = ["[Set]"] + [f"{key}={int(value)}" for key, value in settings.items()]
@@ -493,10 +497,17 @@ class WebWindowTest(SaverTestCase):
                   f" i.src = '{server.url('/image')}'; }})])"
                   ".then(() => { document.body.style.background = 'lime'; });")
         checked = self.write_page("loads.html", page("red", script))
-        for offline, requests in ((True, []), (False, ["/fetch", "/image"])):
-            with self.subTest(WebOffline=offline):
+        # Offline, a web page is replaced by the placeholder, which is never
+        # let onto the network either.
+        placeholder = page("red", body=f"<img src='{server.url('/from-placeholder')}' onload='done()' onerror='done()'>",
+                           script="function done() { document.body.style.background = 'magenta'; }")
+        cases = ((checked, True, "lime", []), (checked, False, "lime", ["/fetch", "/image"]),
+                 (server.url("/page"), True, "magenta", []))
+        for shown, offline, colour, requests in cases:
+            with self.subTest(page=os.path.basename(shown), WebOffline=offline):
                 server.requests.clear()
-                process = self.run_saver([checked], "lime", WebOffline=offline, WebInterval=60)
+                process = self.run_saver([shown], colour, placeholder=placeholder, WebOffline=offline,
+                                         WebInterval=60)
                 self.assertEqual(sorted(server.requests), requests)
                 self.xdotool("key", "x")
                 self.wait_for_end(process)
