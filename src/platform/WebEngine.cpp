@@ -82,8 +82,8 @@ bool RenderNodeAvailable()
 
 // The sandbox mounts folders of its own inside the user's folders (the
 // runtime folder, the engine's data and cache). A read-only folder that holds
-// one of them would hide it, and the page process could not start; such a
-// folder is left out, and its media play only through the network process.
+// one of them would hide it, and the page process could not start. Such a
+// folder is left out; pages from it still load, but its media do not play.
 bool SafeToMountReadOnly(const std::string& folder, const WebEngineFolders& folders)
 {
     std::error_code error;

@@ -99,7 +99,7 @@ class X11:
 
 
 class RecordingServer:
-    """An HTTP server on 127.0.0.1 that counts the requests for each path and
+    """An HTTP server on 127.0.0.1 that records the paths asked for and
     answers "/hang" never."""
 
     def __init__(self):
