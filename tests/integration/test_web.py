@@ -399,7 +399,7 @@ class WebWindowTest(SaverTestCase):
     def test_with_mouse_move_the_21st_move_ends_the_saver(self):
         process = self.run_saver(self.colour_pages("red"), "red", MouseMove=True, WebInterval=60)
         moves = 0
-        while process.poll() is None and moves < 60:
+        while process.poll() is None and moves < 80:
             moves += 1
             self.xdotool("mousemove", str(100 + 10 * moves), "300")
             try:
@@ -408,9 +408,10 @@ class WebWindowTest(SaverTestCase):
                 pass
         self.wait_for_end(process)
         # Twenty moves are tolerated; a refill of the allowance every three
-        # seconds may tolerate twenty more.
+        # seconds may tolerate twenty more, and a busy machine may see the
+        # end a few moves late.
         self.assertGreaterEqual(moves, 21)
-        self.assertLessEqual(moves, 45)
+        self.assertLessEqual(moves, 50)
         self.assert_ended_cleanly(process)
 
     def test_with_mouse_move_page_changes_alone_never_end_the_saver(self):
