@@ -28,8 +28,12 @@ private:
     {
         // The handler may disable or re-arm this very timer; either removes
         // the source that is running now, and GLib drops it after this call
-        // whatever it returns.
-        static_cast<GLibTimer*>(data)->OnTick();
+        // whatever it returns. An exception must not unwind through GLib: a
+        // tick that fails is lost, and the next one comes as usual.
+        try {
+            static_cast<GLibTimer*>(data)->OnTick();
+        } catch (...) {
+        }
         return G_SOURCE_CONTINUE;
     }
     void Stop()
