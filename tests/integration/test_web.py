@@ -45,14 +45,22 @@ class ScreenSaverInfo(ctypes.Structure):
                 ("til_or_since", ctypes.c_ulong), ("idle", ctypes.c_ulong), ("event_mask", ctypes.c_ulong)]
 
 
+class CursorImage(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short), ("width", ctypes.c_ushort),
+                ("height", ctypes.c_ushort), ("xhot", ctypes.c_ushort), ("yhot", ctypes.c_ushort),
+                ("cursor_serial", ctypes.c_ulong), ("pixels", ctypes.POINTER(ctypes.c_ulong)),
+                ("atom", ctypes.c_ulong), ("name", ctypes.c_char_p)]
+
+
 class X11:
     """Just enough of Xlib, through ctypes, to ask the X server what another
-    client holds and what its own screen saver does."""
+    client holds, what cursor it shows and what its own screen saver does."""
 
     SCREEN_SAVER_OFF, SCREEN_SAVER_ON = 0, 1
 
     lib = ctypes.cdll.LoadLibrary("libX11.so.6")
     xss = ctypes.cdll.LoadLibrary("libXss.so.1")
+    xfixes = ctypes.cdll.LoadLibrary("libXfixes.so.3")
     lib.XOpenDisplay.argtypes = [ctypes.c_char_p]
     lib.XOpenDisplay.restype = ctypes.c_void_p
     lib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
@@ -63,6 +71,9 @@ class X11:
     lib.XCloseDisplay.argtypes = [ctypes.c_void_p]
     lib.XSetScreenSaver.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_int]
     xss.XScreenSaverQueryInfo.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ScreenSaverInfo)]
+    xfixes.XFixesGetCursorImage.argtypes = [ctypes.c_void_p]
+    xfixes.XFixesGetCursorImage.restype = ctypes.POINTER(CursorImage)
+    lib.XFree.argtypes = [ctypes.c_void_p]
 
     @classmethod
     def _connected(cls, display, work):
@@ -83,6 +94,18 @@ class X11:
                 cls.lib.XUngrabKeyboard(connection, 0)
             return result == 1  # AlreadyGrabbed
         return cls._connected(display, grab)
+
+    @classmethod
+    def cursor_blank(cls, display):
+        """Whether the cursor on the screen now has no visible pixel."""
+        def query(connection, root):
+            image = cls.xfixes.XFixesGetCursorImage(connection)
+            try:
+                cursor = image.contents
+                return all(cursor.pixels[i] >> 24 == 0 for i in range(cursor.width * cursor.height))
+            finally:
+                cls.lib.XFree(image)
+        return cls._connected(display, query)
 
     @classmethod
     def set_screen_saver_timeout(cls, display, seconds):
@@ -393,6 +416,23 @@ class WebWindowTest(SaverTestCase):
                 self.assertIsNone(process.poll(), "a mouse move ended the saver")
                 self.plant_work_file()
                 self.xdotool(*action)
+                self.wait_for_end(process)
+                self.assert_ended_cleanly(process)
+
+    def test_cursor_hidden_unless_show_cursor_which_leaves_the_mouse_to_the_page(self):
+        clicked = self.write_page("clicks.html", page(
+            "red", "document.addEventListener('mousedown', () => { document.body.style.background = 'lime'; });"))
+        for show in (False, True):
+            with self.subTest(ShowCursor=show):
+                process = self.run_saver([clicked], "red", ShowCursor=show, MouseMove=True, WebInterval=60)
+                self.xdotool("mousemove", "300", "300")
+                wait_until(lambda: X11.cursor_blank(self.x.display) != show, what="the cursor")
+                if show:
+                    for _ in range(30):
+                        self.xdotool("mousemove_relative", "5", "5")
+                    self.xdotool("click", "1")
+                    self.wait_for_colour("lime", process=process)
+                self.xdotool("key", "x")
                 self.wait_for_end(process)
                 self.assert_ended_cleanly(process)
 
