@@ -9,7 +9,6 @@ packages=(
   libzip-dev zlib1g-dev libcurl4-openssl-dev
   libgtest-dev libgmock-dev
   xvfb xauth xdotool x11-utils imagemagick dbus-x11 openbox
-  time
   zip unzip python3
   clang libclang-rt-14-dev
   hyperfine
