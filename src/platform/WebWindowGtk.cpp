@@ -171,6 +171,7 @@ WebWindowGtk::WebWindowGtk(WebEngine& engine) : Engine(engine), Loop(g_main_loop
 
     gtk_widget_show_all(column);
     gtk_widget_hide(Panel1);
+    PreparedMain = MakeMainBrowser();
 
     SignalSources[0] = g_unix_signal_add(SIGTERM, Signals::Terminate, this);
     SignalSources[1] = g_unix_signal_add(SIGINT, Signals::Terminate, this);
@@ -182,6 +183,7 @@ WebWindowGtk::~WebWindowGtk()
     gdk_event_handler_set(Signals::Dispatch, nullptr, nullptr);
     for (guint source : SignalSources)
         g_source_remove(source);
+    PreparedMain.reset();
     Cache.reset();
     gtk_widget_destroy(Window);
     g_main_loop_unref(Loop);
@@ -251,16 +253,21 @@ void WebWindowGtk::InstallInputFilter(std::function<bool(const InputEvent&)> fil
     gdk_event_handler_set(Signals::Event, this, nullptr);
 }
 
-std::unique_ptr<Browser> WebWindowGtk::CreateMainBrowser(BrowserEvents& events)
+std::unique_ptr<BrowserWebKit> WebWindowGtk::MakeMainBrowser()
 {
-    auto browser = std::make_unique<BrowserWebKit>(Engine, &events);
+    auto browser = std::make_unique<BrowserWebKit>(Engine, nullptr);
     gtk_container_add(GTK_CONTAINER(BrowserArea), browser->Widget());
     gtk_widget_show(browser->Widget());
     // Keys the saver lets through go to the page.
     gtk_widget_grab_focus(browser->Widget());
-    // The first page opens at the first tick of the page timer; the page
-    // process starts meanwhile.
     browser->StartPageProcess();
+    return browser;
+}
+
+std::unique_ptr<Browser> WebWindowGtk::CreateMainBrowser(BrowserEvents& events)
+{
+    std::unique_ptr<BrowserWebKit> browser = PreparedMain ? std::move(PreparedMain) : MakeMainBrowser();
+    browser->SetEvents(events);
     return browser;
 }
 

@@ -52,6 +52,7 @@ private:
     struct Signals;
     friend struct Signals;
 
+    std::unique_ptr<BrowserWebKit> MakeMainBrowser();
     void TakeGrab();
     void ReleaseGrab();
     void RetryGrabLater();
@@ -66,6 +67,9 @@ private:
     _GtkWidget* Panel2;
     _GtkWidget* StatusLabel;
     std::unique_ptr<BrowserWebKit> Cache;
+    // The main control, made with the window so that its page process starts
+    // while the window is built; CreateMainBrowser hands it over.
+    std::unique_ptr<BrowserWebKit> PreparedMain;
     std::function<bool(const InputEvent&)> Filter;
     std::function<void()> CloseHandler;
     _GMainLoop* Loop;
