@@ -207,11 +207,11 @@ def cpu_after_a_minute(run):
 
 
 def cpu_static():
-    compare("tree CPU over 60 s on a static page", "s", cpu_after_a_minute, repeats=1, goal=1.2)
+    compare("tree CPU over 60 s on a static page", "s", cpu_after_a_minute, repeats=3, goal=1.2)
 
 
 def cpu_rotation():
-    compare("tree CPU over 60 s rotating five pages every 2 s", "s", cpu_after_a_minute, repeats=1, goal=0.75,
+    compare("tree CPU over 60 s rotating five pages every 2 s", "s", cpu_after_a_minute, repeats=3, goal=0.75,
             page_count=5, interval=2)
 
 
