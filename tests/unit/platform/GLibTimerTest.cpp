@@ -17,6 +17,15 @@ void RunUntil(Done done)
         g_main_context_iteration(nullptr, TRUE);
 }
 
+// Lets the loop run while another timer of the same interval ticks `count`
+// times.
+void RunForTicks(GLibTimerFactory& factory, int count)
+{
+    int clock = 0;
+    auto counter = factory.CreateTimer(5, true, [&] { ++clock; });
+    RunUntil([&] { return clock >= count; });
+}
+
 TEST(GLibTimerTest, TicksAgainAndAgainWhileEnabled)
 {
     GLibTimerFactory factory;
@@ -30,10 +39,9 @@ TEST(GLibTimerTest, TicksAgainAndAgainWhileEnabled)
 TEST(GLibTimerTest, CreatedDisabledNeverTicks)
 {
     GLibTimerFactory factory;
-    int ticks = 0, clock = 0;
+    int ticks = 0;
     auto idle = factory.CreateTimer(5, false, [&] { ++ticks; });
-    auto counter = factory.CreateTimer(5, true, [&] { ++clock; });
-    RunUntil([&] { return clock >= 5; });
+    RunForTicks(factory, 5);
     EXPECT_FALSE(idle->Enabled());
     EXPECT_EQ(ticks, 0);
 }
@@ -75,13 +83,12 @@ TEST(GLibTimerTest, ThrowingTickLosesOnlyThatTick)
 TEST(GLibTimerTest, DestroyedTimerNeverTicksAgain)
 {
     GLibTimerFactory factory;
-    int ticks = 0, clock = 0;
+    int ticks = 0;
     auto timer = factory.CreateTimer(5, true, [&] { ++ticks; });
     RunUntil([&] { return ticks >= 1; });
     timer.reset();
     const int seen = ticks;
-    auto counter = factory.CreateTimer(5, true, [&] { ++clock; });
-    RunUntil([&] { return clock >= 5; });
+    RunForTicks(factory, 5);
     EXPECT_EQ(ticks, seen);
 }
 
