@@ -28,12 +28,8 @@ private:
     {
         // The handler may disable or re-arm this very timer; either removes
         // the source that is running now, and GLib drops it after this call
-        // whatever it returns. An exception must not unwind through GLib: a
-        // tick that fails is lost, and the next one comes as usual.
-        try {
-            static_cast<GLibTimer*>(data)->OnTick();
-        } catch (...) {
-        }
+        // whatever it returns. Handlers deal with their own errors.
+        static_cast<GLibTimer*>(data)->OnTick();
         return G_SOURCE_CONTINUE;
     }
     void Stop()

@@ -89,6 +89,7 @@ void TWebFullscreenForm::NextPage()
     state.LoadTicks = 0;
     state.PageLoading = true;
     state.OfflineCopyEngaged = false;
+    CrashRetried = false;
     if (state.ProbeStatus >= 400)
         ShowOfflineCopy();
     else
@@ -124,12 +125,20 @@ void TWebFullscreenForm::EmbeddedWB1DownloadBegin(Browser& sender)
 
 void TWebFullscreenForm::WebProcessTerminated(Browser& sender)
 {
-    // A page whose renderer died has nothing left to show: go on with the
-    // next page at the next tick, in a fresh renderer.
     if (&sender != Main.get())
         return;
-    Services.State.PageLoading = false;
-    Services.State.ShownTicks = -1;
+    // The renderer may have died of the page before this one while this one
+    // was loading: give the page one more try in a fresh renderer.
+    WebState& state = Services.State;
+    if (state.PageLoading && !CrashRetried) {
+        CrashRetried = true;
+        Main->Navigate(state.CurrentPage);
+        return;
+    }
+    // Nothing more will come of this page. Its display time runs as for any
+    // shown page, so a page that kills every renderer it gets is not opened
+    // again ten times a second.
+    state.PageLoading = false;
 }
 
 } // namespace websaver

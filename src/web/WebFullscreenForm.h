@@ -89,6 +89,7 @@ private:
     std::unique_ptr<Timer> PageTimer;
     std::unique_ptr<Timer> AllowanceTimer;
     std::optional<PointerPosition> LastPointer;
+    bool CrashRetried = false; // the current page was reopened after a renderer crash
     bool Closed = false;
 };
 

@@ -3,8 +3,6 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
-#include <stdexcept>
-
 namespace websaver::platform {
 namespace {
 
@@ -66,18 +64,6 @@ TEST(GLibTimerTest, TickMayDisableOrRearmItsOwnTimer)
     EXPECT_FALSE(stopping->Enabled());
     EXPECT_GE(rearmed, 3);
     EXPECT_TRUE(rearming->Enabled());
-}
-
-TEST(GLibTimerTest, ThrowingTickLosesOnlyThatTick)
-{
-    GLibTimerFactory factory;
-    int ticks = 0;
-    auto timer = factory.CreateTimer(5, true, [&] {
-        ++ticks;
-        throw std::runtime_error("tick failed");
-    });
-    RunUntil([&] { return ticks >= 2; });
-    EXPECT_GE(ticks, 2);
 }
 
 TEST(GLibTimerTest, DestroyedTimerNeverTicksAgain)

@@ -200,15 +200,29 @@ TEST_F(PageSequencerTest, PlaceholderMissingGivesABlankOfflineCopy)
     EXPECT_EQ(Window.Cache.Navigations, std::vector<std::string>{"about:blank"});
 }
 
-TEST_F(PageSequencerTest, CrashedRendererMovesOnAtTheNextTick)
+TEST_F(PageSequencerTest, RendererCrashRetriesALoadingPageOnceThenLetsItsTimeRun)
 {
+    Process.Setting.WebInterval = 2;
     Shown();
     TicksUntilNextNavigation();
     Form->WebProcessTerminated(Window.Cache);
     EXPECT_TRUE(State.PageLoading);
+
     Form->WebProcessTerminated(*Window.Main);
-    EXPECT_EQ(TicksUntilNextNavigation(), 1);
+    EXPECT_EQ(Window.Main->Navigations, (std::vector<std::string>{"http://one/", "http://one/"}));
+    EXPECT_TRUE(State.PageLoading);
+
+    Form->WebProcessTerminated(*Window.Main);
+    EXPECT_FALSE(State.PageLoading);
+    EXPECT_EQ(TicksUntilNextNavigation(), 21) << "the display time runs; no new page every tick";
     EXPECT_EQ(Window.Main->Navigations.back(), "http://two/");
+
+    // A crash while a page is shown leaves its display time as it is.
+    Complete();
+    PageTimer().Fire();
+    Form->WebProcessTerminated(*Window.Main);
+    EXPECT_EQ(Window.Main->Navigations.back(), "http://two/");
+    EXPECT_EQ(TicksUntilNextNavigation(), 20);
 }
 
 } // namespace
