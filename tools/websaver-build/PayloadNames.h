@@ -22,7 +22,4 @@ std::optional<PackedItem> ItemForEntry(const std::string& entry);
 // its path (an added file, blackpage.html).
 std::optional<PackedItem> ItemForFile(const std::string& path);
 
-// The text after the last '\', '/' or ':' of a reference.
-std::string FileNamePart(const std::string& reference);
-
 } // namespace websaver::build
