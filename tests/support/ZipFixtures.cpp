@@ -1,5 +1,6 @@
 #include "ZipFixtures.h"
 
+#include <ctime>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <zip.h>
@@ -7,6 +8,8 @@
 namespace websaver::test {
 
 namespace {
+
+constexpr time_t FixedMemberTime = 1577880000; // 2020-01-01 12:00 UTC
 
 size_t NthSignature(const std::string& zip, const std::string& signature, size_t nth)
 {
@@ -38,6 +41,9 @@ std::string MakeZip(const std::vector<FixtureMember>& members)
             throw std::runtime_error("libzip refused member " + m.Name);
         const auto i = static_cast<zip_uint64_t>(index);
         zip_set_file_compression(zip, i, m.Deflated ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0);
+        // A fixed time keeps the bytes equal between calls: tests compare
+        // archives made a moment apart, and the clock may tick in between.
+        zip_file_set_mtime(zip, i, FixedMemberTime, 0);
         if (m.Symlink)
             zip_file_set_external_attributes(zip, i, 0, ZIP_OPSYS_UNIX, (S_IFLNK | 0777u) << 16);
     }
