@@ -436,22 +436,24 @@ class WebWindowTest(SaverTestCase):
                 self.wait_for_end(process)
                 self.assert_ended_cleanly(process)
 
-    def test_with_mouse_move_the_21st_move_ends_the_saver(self):
-        process = self.run_saver(self.colour_pages("red"), "red", MouseMove=True, WebInterval=60)
+    def test_with_mouse_move_twenty_moves_are_tolerated_and_more_end_the_saver(self):
+        process = self.run_saver([self.write_page("fence.html", page("red", FENCE_SCRIPT))], "red",
+                                 MouseMove=True, WebInterval=60)
+        # Each fenced move is seen by the page, so the saver has handled it
+        # and is still up. Which later move ends it depends on when the
+        # allowance is refilled; exactly the 21st between refills is pinned
+        # by the unit tests.
+        for move in range(1, 21):
+            self.fence(10 * move)
         moves = 0
-        while process.poll() is None and moves < 80:
+        while process.poll() is None and moves < 200:
             moves += 1
-            self.xdotool("mousemove", str(100 + 10 * moves), "300")
+            self.xdotool("mousemove", str(300 + moves), "300")
             try:
                 process.wait(timeout=0.03)
             except subprocess.TimeoutExpired:
                 pass
         self.wait_for_end(process)
-        # Twenty moves are tolerated; a refill of the allowance every three
-        # seconds may tolerate twenty more, and a busy machine may see the
-        # end a few moves late.
-        self.assertGreaterEqual(moves, 21)
-        self.assertLessEqual(moves, 50)
         self.assert_ended_cleanly(process)
 
     def test_with_mouse_move_page_changes_alone_never_end_the_saver(self):
