@@ -17,7 +17,10 @@ MonitorRect RectOf(GdkMonitor* monitor)
 }
 
 // Suspends or resumes the X server's own screen saver and display power
-// saving for as long as this client asks.
+// saving for as long as this client asks. Idle daemons often start a saver
+// just as the server's own blanking begins; suspending leaves a blanking that
+// has already begun in place, so it is lifted too, or the pages would run on
+// a blanked screen.
 void SuspendServerSaver(bool suspend)
 {
     GdkDisplay* display = gdk_display_get_default();
@@ -28,6 +31,8 @@ void SuspendServerSaver(bool suspend)
     if (!XScreenSaverQueryExtension(x, &eventBase, &errorBase))
         return;
     XScreenSaverSuspend(x, suspend ? True : False);
+    if (suspend)
+        XResetScreenSaver(x);
     XFlush(x);
 }
 

@@ -477,9 +477,15 @@ class WebWindowTest(SaverTestCase):
         self.wait_for_end(process)
         self.assert_ended_cleanly(process)
 
-    def test_the_servers_own_screen_saver_waits_while_the_saver_runs(self):
+    def test_the_servers_own_screen_saver_is_lifted_and_waits_while_the_saver_runs(self):
+        # An idle daemon starts the saver once the server's own saver is on.
         X11.set_screen_saver_timeout(self.x.display, 1)
-        process = self.run_saver(self.colour_pages("blue"), "blue", WebInterval=60)
+        wait_until(lambda: X11.screen_saver(self.x.display)[0] == X11.SCREEN_SAVER_ON,
+                   what="the server's screen saver before the run")
+        process = self.start_saver(self.colour_pages("blue"), WebInterval=60)
+        self.wait_for_colour("blue", process=process)
+        wait_until(lambda: X11.screen_saver(self.x.display)[0] == X11.SCREEN_SAVER_OFF,
+                   what="the server's screen saver to be lifted")
         wait_until(lambda: X11.screen_saver(self.x.display)[1] > 2500, what="the display to be idle")
         self.assertEqual(X11.screen_saver(self.x.display)[0], X11.SCREEN_SAVER_OFF)
         self.xdotool("key", "x")
