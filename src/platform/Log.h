@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The saver's diagnostics: GLib structured logging under the domain
+// "websaver", so that messages reach the journal under a systemd session and
+// stderr elsewhere. Warnings are for refused or damaged input and for
+// failures a user would ask about; debug messages follow the sequence itself
+// and show only with G_MESSAGES_DEBUG=websaver (or all).
+namespace websaver::log {
+
+[[gnu::format(printf, 1, 2)]] void Warning(const char* format, ...);
+[[gnu::format(printf, 1, 2)]] void Debug(const char* format, ...);
+
+// An address as it may be logged or shown: a user name and password in it
+// ("scheme://user:secret@host/...") are replaced by "***".
+std::string MaskAddress(std::string_view address);
+
+} // namespace websaver::log
