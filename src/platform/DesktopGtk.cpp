@@ -1,5 +1,7 @@
 #include "platform/DesktopGtk.h"
 
+#include "platform/Log.h"
+
 #include <gdk/gdkx.h>
 #include <gio/gio.h>
 #include <gtk/gtk.h>
@@ -34,6 +36,25 @@ void SuspendServerSaver(bool suspend)
     if (suspend)
         XResetScreenSaver(x);
     XFlush(x);
+}
+
+// Starts `browser` (owned; may be null) on one URI, directly, never through
+// a shell. A failure is logged, not reported: the saver ends all the same.
+void LaunchInBrowser(GAppInfo* browser, const std::string& uri, const char* handlerOf)
+{
+    if (!browser) {
+        log::Warning("no web browser is set up for %s; %s is not opened", handlerOf,
+                     log::MaskAddress(uri).c_str());
+        return;
+    }
+    GList uris{const_cast<char*>(uri.c_str()), nullptr, nullptr};
+    GError* error = nullptr;
+    if (!g_app_info_launch_uris(browser, &uris, nullptr, &error)) {
+        log::Warning("the web browser could not be started for %s: %s", log::MaskAddress(uri).c_str(),
+                     error->message);
+        g_error_free(error);
+    }
+    g_object_unref(browser);
 }
 
 } // namespace
@@ -97,11 +118,19 @@ void DesktopGtk::ShowCursor(bool show)
     CursorChanged(CursorCount < 0);
 }
 
-void DesktopGtk::LaunchDefaultForUri(const std::string& uri)
+void DesktopGtk::OpenWebAddress(const std::string& address)
 {
-    // The user's default handler for the scheme or the file type, started
-    // directly; a failure is not reported, the saver ends all the same.
-    g_app_info_launch_default_for_uri(FileUriOf(uri).c_str(), nullptr, nullptr);
+    gchar* scheme = g_uri_parse_scheme(address.c_str());
+    GAppInfo* browser = scheme ? g_app_info_get_default_for_uri_scheme(scheme) : nullptr;
+    LaunchInBrowser(browser, address, scheme ? scheme : "the address");
+    g_free(scheme);
+}
+
+void DesktopGtk::OpenLocalPageInBrowser(const std::string& path)
+{
+    // Asked of text/html, not of the file's own type: the web browser opens
+    // it as a page, and nothing else runs.
+    LaunchInBrowser(g_app_info_get_default_for_type("text/html", FALSE), FileUriOf(path), "text/html");
 }
 
 } // namespace websaver::platform

@@ -29,7 +29,8 @@ public:
     std::optional<PointerPosition> Pointer() const override;
     void SetScreensaverRunning(bool running) override;
     void ShowCursor(bool show) override;
-    void LaunchDefaultForUri(const std::string& uri) override;
+    void OpenWebAddress(const std::string& address) override;
+    void OpenLocalPageInBrowser(const std::string& path) override;
 
 private:
     std::function<void(bool)> CursorChanged;

@@ -1,5 +1,7 @@
 #include "platform/GLibTimer.h"
 
+#include "platform/CallbackGuard.h"
+
 #include <glib.h>
 
 namespace websaver::platform {
@@ -28,8 +30,8 @@ private:
     {
         // The handler may disable or re-arm this very timer; either removes
         // the source that is running now, and GLib drops it after this call
-        // whatever it returns. Handlers deal with their own errors.
-        static_cast<GLibTimer*>(data)->OnTick();
+        // whatever it returns. A tick that throws loses that tick only.
+        GuardCallback("a timer tick", static_cast<GLibTimer*>(data)->OnTick);
         return G_SOURCE_CONTINUE;
     }
     void Stop()

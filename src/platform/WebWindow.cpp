@@ -1,5 +1,6 @@
 #include "platform/WebWindow.h"
 
+#include "platform/CloseDeadline.h"
 #include "platform/DesktopGtk.h"
 #include "platform/GLibTimer.h"
 #include "platform/UserFolders.h"
@@ -13,6 +14,14 @@
 #include <cstdio>
 
 namespace websaver::platform {
+
+namespace {
+
+// Closing takes well under a second; past this something hangs, and the
+// saver ends regardless.
+constexpr std::chrono::seconds CloseDeadline{5};
+
+} // namespace
 
 int RunWebWindow(SaverProcess& process, PayloadSource* payload)
 {
@@ -39,7 +48,10 @@ int RunWebWindow(SaverProcess& process, PayloadSource* payload)
                                             .Payload = payload,
                                             .LastPageFolder = UserFolders::CacheHome() + "websaver/last-page/"});
     window.SetBrowserEvents(form);
-    window.SetCloseHandler([&form] { form.FormClose(); });
+    window.SetCloseHandler([&form, work = process.Folder] {
+        StartCloseDeadline(CloseDeadline, [work] { CleanWorkFolder(work); });
+        form.FormClose();
+    });
 
     // The show handler places the window before it is mapped, so that it
     // appears where it belongs at once.

@@ -1,6 +1,7 @@
 #include "platform/WebWindowGtk.h"
 
 #include "platform/BrowserWebKit.h"
+#include "platform/CallbackGuard.h"
 #include "platform/DesktopGtk.h"
 
 #include <glib-unix.h>
@@ -64,18 +65,13 @@ void ApplyWindowStyle()
 
 struct WebWindowGtk::Signals {
     // Every event of every window of the process passes here before GTK
-    // dispatches it. An exception must not unwind through GDK: a failing
-    // filter lets this one event through.
+    // dispatches it. A failing filter lets this one event through.
     static void Event(GdkEvent* event, gpointer data)
     {
         auto* self = static_cast<WebWindowGtk*>(data);
         bool handled = false;
-        if (self->Filter) {
-            try {
-                handled = self->Filter(Translate(event));
-            } catch (...) {
-            }
-        }
+        if (self->Filter)
+            GuardCallback("the input filter", [&] { handled = self->Filter(Translate(event)); });
         if (!handled)
             gtk_main_do_event(event);
     }
@@ -88,7 +84,7 @@ struct WebWindowGtk::Signals {
 
     static gboolean Mapped(GtkWidget*, GdkEvent*, WebWindowGtk* self)
     {
-        self->TakeGrab();
+        GuardCallback("taking the input grab", [self] { self->TakeGrab(); });
         return FALSE;
     }
 
@@ -99,21 +95,21 @@ struct WebWindowGtk::Signals {
     {
         if (event->implicit)
             return FALSE;
-        self->Grabbed = false;
-        self->RetryGrabLater();
+        GuardCallback("a broken input grab", [self] {
+            self->Grabbed = false;
+            self->RetryGrabLater();
+        });
         return FALSE;
     }
 
     static gboolean RetryGrab(gpointer data)
     {
         auto* self = static_cast<WebWindowGtk*>(data);
+        GuardCallback("taking the input grab again", [self] {
+            if (!self->Grabbed && self->IsVisible() && !self->OwnPopupUp())
+                self->TakeGrab();
+        });
         if (self->Grabbed || !self->IsVisible()) {
-            self->GrabRetry = 0;
-            return G_SOURCE_REMOVE;
-        }
-        if (!self->OwnPopupUp())
-            self->TakeGrab();
-        if (self->Grabbed) {
             self->GrabRetry = 0;
             return G_SOURCE_REMOVE;
         }
@@ -122,12 +118,15 @@ struct WebWindowGtk::Signals {
 
     static gboolean VisibilityChanged(GtkWidget* widget, GdkEventVisibility* event, WebWindowGtk* self)
     {
-        if (self->Topmost && event->state != GDK_VISIBILITY_UNOBSCURED && !self->MessageShown &&
-            !self->OwnPopupUp())
-            gdk_window_raise(gtk_widget_get_window(widget));
+        GuardCallback("raising the window", [&] {
+            if (self->Topmost && event->state != GDK_VISIBILITY_UNOBSCURED && !self->MessageShown &&
+                !self->OwnPopupUp())
+                gdk_window_raise(gtk_widget_get_window(widget));
+        });
         return FALSE;
     }
 
+    // Close() guards its own work and always ends the run.
     static gboolean Terminate(gpointer data)
     {
         static_cast<WebWindowGtk*>(data)->Close();
@@ -241,8 +240,10 @@ void WebWindowGtk::Close()
     if (Closing)
         return;
     Closing = true;
+    // A saver that cannot be left is the worst it can do: whatever the close
+    // handler throws, the window goes, the grab is released and the run ends.
     if (CloseHandler)
-        CloseHandler();
+        GuardCallback("closing the saver", CloseHandler);
     Hide();
     g_main_loop_quit(Loop);
 }

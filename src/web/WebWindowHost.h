@@ -74,9 +74,14 @@ public:
     // Raises or lowers the cursor's display count by one; the cursor is
     // hidden on the saver's windows while the count is below zero.
     virtual void ShowCursor(bool show) = 0;
-    // Opens an address or file:// URI with the user's default application,
-    // never through a shell. The result is not reported.
-    virtual void LaunchDefaultForUri(const std::string& uri) = 0;
+    // Opens an http or https address in the user's web browser (the default
+    // handler of its scheme), never through a shell. The result is not
+    // reported.
+    virtual void OpenWebAddress(const std::string& address) = 0;
+    // Opens a local file in the user's web browser (the default handler of
+    // text/html) whatever the file's own type, so that no packaged file can
+    // start the program its type would. The result is not reported.
+    virtual void OpenLocalPageInBrowser(const std::string& path) = 0;
 };
 
 } // namespace websaver

@@ -19,7 +19,7 @@ TEST_F(ShutdownTest, CloseTakesEverythingDownInOrder)
     Log.clear();
     Form->CloseSaver();
     EXPECT_EQ(Log, (CallLog{"close", "hide", "free covers", "saver ended", "cursor shown", "timer100 off",
-                            "clear music list", "stop music released", "launch http://one/"}));
+                            "clear music list", "stop music released", "open web http://one/"}));
     EXPECT_FALSE(PageTimer().Enabled());
 
     // Closing twice does nothing more.
@@ -37,7 +37,7 @@ TEST_F(ShutdownTest, OutsideRunModeTheBrowserIsBlankedAndExeCopiesHandOff)
     PageTimer().Fire();
     Log.clear();
     Form->FormClose();
-    EXPECT_EQ(Log.back(), "launch http://one/");
+    EXPECT_EQ(Log.back(), "open web http://one/");
     EXPECT_EQ(Log[Log.size() - 2], "main navigate about:blank");
 
     Log.clear();
@@ -48,6 +48,18 @@ TEST_F(ShutdownTest, OutsideRunModeTheBrowserIsBlankedAndExeCopiesHandOff)
     Form->FormClose();
     EXPECT_TRUE(LogHas("main navigate about:blank"));
     EXPECT_EQ(Desk.Launched.size(), 1u) << "a settings-mode window hands nothing off";
+}
+
+TEST_F(ShutdownTest, AFailingStepLeavesTheStepsAfterItRunning)
+{
+    Process.Setting.WebLastPage = true;
+    Shown();
+    PageTimer().Fire();
+    Covers.FailToFree = true;
+    Log.clear();
+    Form->FormClose();
+    EXPECT_EQ(Log, (CallLog{"hide", "free covers", "saver ended", "cursor shown", "timer100 off", "clear music list",
+                            "stop music released", "open web http://one/"}));
 }
 
 TEST_F(ShutdownTest, ClosingWhileAPageIsChosenStopsTheSequence)
@@ -81,13 +93,20 @@ TEST_P(HandOffTest, HandsTheLastPageToTheDefaultHandler)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, HandOffTest,
-    testing::Values(HandOffCase{"HttpUnchanged", true, "http://x.org/a", {"http://x.org/a"}},
-                    HandOffCase{"HttpsAnyCaseUnchanged", true, "HTTPS://x.org/", {"HTTPS://x.org/"}},
-                    HandOffCase{"NoSchemeGetsHttp", true, "www.x.org/p", {"http://www.x.org/p"}},
-                    HandOffCase{"OtherSchemeGetsHttpToo", true, "ftp://x.org/", {"http://ftp://x.org/"}},
-                    HandOffCase{"AboutBlankGetsHttp", true, "about:blank", {"http://about:blank"}},
-                    HandOffCase{"WindowsPathUnchanged", true, "C:\\site\\a.htm", {"C:\\site\\a.htm"}},
-                    HandOffCase{"LinuxPathUnchanged", true, "/srv/site/a.htm", {"/srv/site/a.htm"}},
+    testing::Values(HandOffCase{"HttpUnchanged", true, "http://x.org/a", {"web http://x.org/a"}},
+                    HandOffCase{"HttpsAnyCaseUnchanged", true, "HTTPS://x.org/", {"web HTTPS://x.org/"}},
+                    HandOffCase{"NoSchemeGetsHttp", true, "www.x.org/p", {"web http://www.x.org/p"}},
+                    HandOffCase{"OtherSchemeGetsHttpToo", true, "ftp://x.org/", {"web http://ftp://x.org/"}},
+                    HandOffCase{"AboutBlankGetsHttp", true, "about:blank", {"web http://about:blank"}},
+                    HandOffCase{"JavascriptGetsHttp", true, "javascript:alert(1)", {"web http://javascript:alert(1)"}},
+                    HandOffCase{"HttpLookalikeSchemeRefused", true, "httpx://x.org/", {}},
+                    HandOffCase{"WindowsPathRefused", true, "C:\\site\\a.htm", {}},
+                    HandOffCase{"LocalHtmlToTheBrowser", true, "/srv/site/a.htm", {"page /srv/site/a.htm"}},
+                    HandOffCase{"LocalDesktopFileToTheBrowser", true, "/srv/site/run.desktop",
+                                {"page /srv/site/run.desktop"}},
+                    HandOffCase{"LocalJarToTheBrowser", true, "/srv/site/app.jar", {"page /srv/site/app.jar"}},
+                    HandOffCase{"LocalScriptToTheBrowser", true, "/srv/site/go.sh", {"page /srv/site/go.sh"}},
+                    HandOffCase{"LocalNoExtensionToTheBrowser", true, "/srv/site/page", {"page /srv/site/page"}},
                     HandOffCase{"NoPageYet", true, "", {}},
                     HandOffCase{"SwitchedOff", false, "http://x.org/", {}}),
     [](const testing::TestParamInfo<HandOffCase>& info) { return info.param.Name; });
@@ -98,8 +117,12 @@ TEST_F(ShutdownTest, PackagePageIsCopiedSoItOutlivesTheWorkFolder)
     TempFolder cache;
     work.Write("page.htm", "<img src=pic.png>");
     work.Write("pic.png", "png");
+    work.Write("style.CSS", "css");
     work.Write("page.htm~", "zip");
     work.Write("set.ini", "[Set]");
+    work.Write("song.mp3", "mp3");
+    work.Write("run.desktop", "[Desktop Entry]");
+    work.Write("tool.sh", "#!/bin/sh");
     Process.Folder.WorkFolder = work.Path();
     Process.Folder.SettingsFile = work.Path() + "set.ini";
     LastPageFolder = cache.Path() + "last-page/";
@@ -108,11 +131,28 @@ TEST_F(ShutdownTest, PackagePageIsCopiedSoItOutlivesTheWorkFolder)
     State.CurrentPage = work.Path() + "page.htm";
     Form->HandOffLastPage();
 
-    ASSERT_EQ(Desk.Launched, std::vector<std::string>{LastPageFolder + "page.htm"});
+    ASSERT_EQ(Desk.Launched, std::vector<std::string>{"page " + LastPageFolder + "page.htm"});
     EXPECT_EQ(ReadFile(LastPageFolder + "page.htm"), "<img src=pic.png>");
     EXPECT_EQ(ReadFile(LastPageFolder + "pic.png"), "png");
-    EXPECT_FALSE(std::filesystem::exists(LastPageFolder + "page.htm~"));
-    EXPECT_FALSE(std::filesystem::exists(LastPageFolder + "set.ini"));
+    EXPECT_EQ(ReadFile(LastPageFolder + "style.CSS"), "css");
+    for (const char* left : {"page.htm~", "set.ini", "song.mp3", "run.desktop", "tool.sh"})
+        EXPECT_FALSE(std::filesystem::exists(LastPageFolder + left)) << left;
+}
+
+TEST_F(ShutdownTest, APackagedPageOfAnyTypeIsKeptAndOpenedAsAPage)
+{
+    TempFolder work;
+    TempFolder cache;
+    work.Write("run.desktop", "[Desktop Entry]\nExec=touch /tmp/ran\n");
+    Process.Folder.WorkFolder = work.Path();
+    LastPageFolder = cache.Path() + "last-page/";
+    Process.Setting.WebLastPage = true;
+    Make();
+    State.CurrentPage = work.Path() + "run.desktop";
+    Form->HandOffLastPage();
+
+    EXPECT_EQ(Desk.Launched, std::vector<std::string>{"page " + LastPageFolder + "run.desktop"});
+    EXPECT_TRUE(std::filesystem::exists(LastPageFolder + "run.desktop"));
 }
 
 } // namespace

@@ -169,10 +169,15 @@ public:
     std::optional<PointerPosition> Pointer() const override { return PointerAt; }
     void SetScreensaverRunning(bool running) override { Log.push_back(running ? "saver running" : "saver ended"); }
     void ShowCursor(bool show) override { Log.push_back(show ? "cursor shown" : "cursor hidden"); }
-    void LaunchDefaultForUri(const std::string& uri) override
+    void OpenWebAddress(const std::string& address) override
     {
-        Log.push_back("launch " + uri);
-        Launched.push_back(uri);
+        Log.push_back("open web " + address);
+        Launched.push_back("web " + address);
+    }
+    void OpenLocalPageInBrowser(const std::string& path) override
+    {
+        Log.push_back("open page " + path);
+        Launched.push_back("page " + path);
     }
 
     CallLog& Log;
@@ -194,8 +199,14 @@ class FakeCovers final : public MonitorCovers {
 public:
     explicit FakeCovers(CallLog& log) : Log(log) {}
     void CreateMonitorCovers() override { Log.push_back("create covers"); }
-    void FreeMonitorCovers() override { Log.push_back("free covers"); }
+    void FreeMonitorCovers() override
+    {
+        Log.push_back("free covers");
+        if (FailToFree)
+            throw std::runtime_error("covers cannot be freed");
+    }
     CallLog& Log;
+    bool FailToFree = false;
 };
 
 } // namespace websaver::test

@@ -1,0 +1,80 @@
+#include "web/LastPageHandOff.h"
+
+#include "platform/Log.h"
+#include "startup/FileHelpers.h"
+#include "startup/IniFile.h"
+
+#include <array>
+#include <filesystem>
+#include <string_view>
+
+namespace websaver {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// What a web page of the package may load beside itself. Music, programs
+// and archives stay behind: the browser needs none of them to show the page.
+constexpr std::array<std::string_view, 20> WebContentExtensions = {
+    ".htm", ".html", ".xhtml", ".shtml", ".css", ".js",  ".json", ".xml", ".txt", ".svg",
+    ".png", ".jpg",  ".jpeg",  ".gif",   ".bmp", ".ico", ".webp", ".woff", ".woff2", ".ttf"};
+
+bool IsWebContent(const std::string& name)
+{
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos)
+        return false;
+    const std::string extension = AsciiLower(name.substr(dot));
+    for (std::string_view known : WebContentExtensions)
+        if (extension == known)
+            return true;
+    return false;
+}
+
+} // namespace
+
+LastPageHandOff ChooseLastPageHandOff(const std::string& currentPage)
+{
+    if (currentPage.starts_with('/'))
+        return {LastPageHandOff::Kind::LocalPage, currentPage};
+    if (currentPage.find(":\\") != std::string::npos)
+        return {LastPageHandOff::Kind::Refused, currentPage};
+    std::string address = currentPage;
+    if (AsciiLower(address.substr(0, 4)) != "http")
+        address = "http://" + address;
+    const std::string lower = AsciiLower(address.substr(0, 8));
+    if (lower.starts_with("http://") || lower.starts_with("https://"))
+        return {LastPageHandOff::Kind::WebAddress, address};
+    return {LastPageHandOff::Kind::Refused, address};
+}
+
+std::string KeepPackagePage(const std::string& page, const Folders& folders, const std::string& keepFolder)
+{
+    if (keepFolder.empty() || !page.starts_with(folders.WorkFolder))
+        return page;
+    std::error_code error;
+    fs::create_directories(keepFolder, error);
+    if (error) {
+        log::Warning("the last page cannot be kept in %s: %s", keepFolder.c_str(), error.message().c_str());
+        return page;
+    }
+    EmptyFolder(keepFolder);
+    const std::string pageName = FileNameOfPath(page);
+    for (fs::directory_iterator it(folders.WorkFolder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        std::error_code ignored;
+        if (!it->is_regular_file(ignored) || it->path() == fs::path(folders.SettingsFile) ||
+            (name != pageName && !IsWebContent(name)))
+            continue;
+        fs::copy_file(it->path(), keepFolder + name, fs::copy_options::overwrite_existing, ignored);
+    }
+    const std::string copy = keepFolder + pageName;
+    if (!fs::is_regular_file(copy, error)) {
+        log::Warning("the last page could not be copied to %s", keepFolder.c_str());
+        return page;
+    }
+    return copy;
+}
+
+} // namespace websaver
