@@ -3,7 +3,11 @@
 #include "platform/Files.h"
 #include "platform/UserFolders.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <filesystem>
 #include <string_view>
 #include <vector>
@@ -45,15 +49,40 @@ std::optional<std::vector<std::string>> KeyNames(const std::string& keyPath)
     }
 }
 
+// Line breaks are written as "\n" and "\r" so that every value stays on its
+// own line: a value holding one would otherwise cut the file in two and leave
+// the key unreadable for good.
+std::string EscapeLineBreaks(char c)
+{
+    switch (c) {
+    case '\n':
+        return "\\n";
+    case '\r':
+        return "\\r";
+    default:
+        return std::string(1, c);
+    }
+}
+
 std::string Quote(std::string_view text)
 {
     std::string quoted = "\"";
     for (char c : text) {
         if (c == '\\' || c == '"')
             quoted += '\\';
-        quoted += c;
+        quoted += EscapeLineBreaks(c);
     }
     return quoted + '"';
+}
+
+// A key name in a file's header line. Names never hold '\' (it separates
+// them), so only line breaks need escaping.
+std::string HeaderName(std::string_view keyName)
+{
+    std::string header;
+    for (char c : keyName)
+        header += EscapeLineBreaks(c);
+    return header;
 }
 
 // Reads a quoted string at the start of `text`; advances past it.
@@ -67,12 +96,40 @@ std::optional<std::string> Unquote(std::string_view& text)
             text.remove_prefix(i + 1);
             return value;
         }
-        if (text[i] == '\\' && i + 1 < text.size())
+        if (text[i] == '\\' && i + 1 < text.size()) {
             ++i;
+            value += text[i] == 'n' ? '\n' : text[i] == 'r' ? '\r' : text[i];
+            continue;
+        }
         value += text[i];
     }
     return std::nullopt;
 }
+
+// Holds the store's write lock for one read-modify-write of a key: two copies
+// changing values of the same key at once must not lose one of the changes.
+// The lock is on the key's folder, which outlives the atomic replacing of
+// the key file itself.
+class KeyWriteLock {
+public:
+    explicit KeyWriteLock(const std::string& keyFile)
+        : Fd(::open(std::filesystem::path(keyFile).parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        while (Fd >= 0 && ::flock(Fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ~KeyWriteLock()
+    {
+        if (Fd >= 0)
+            ::close(Fd);
+    }
+    KeyWriteLock(const KeyWriteLock&) = delete;
+    KeyWriteLock& operator=(const KeyWriteLock&) = delete;
+    bool Held() const { return Fd >= 0; }
+
+private:
+    int Fd;
+};
 
 std::optional<RegistryValue> ParseData(std::string_view data)
 {
@@ -159,7 +216,18 @@ public:
 
     bool SetDword(const std::string& name, uint32_t value) override
     {
+        const KeyWriteLock lock(FilePath);
+        if (!lock.Held())
+            return false;
+        // Another copy may have changed the key since it was opened: the
+        // change goes onto what the file holds now.
         std::vector<Entry> updated = Entries;
+        if (const std::optional<std::string> text = ReadWholeFile(FilePath)) {
+            std::optional<std::vector<Entry>> current = Parse(*text);
+            if (!current)
+                return false; // damaged meanwhile: left for the user to look at
+            updated = std::move(*current);
+        }
         const RegistryValue dword{RegistryValueType::Dword, value, {}};
         bool replaced = false;
         for (Entry& entry : updated) {
@@ -179,7 +247,7 @@ public:
 
     std::string Serialize(const std::vector<Entry>& entries) const
     {
-        std::string text = std::string(Header) + "\n\n[" + KeyName + "]\n";
+        std::string text = std::string(Header) + "\n\n[" + HeaderName(KeyName) + "]\n";
         for (const Entry& entry : entries)
             text += (entry.Name ? Quote(*entry.Name) : std::string("@")) + "=" + FormatData(entry.Value) + "\n";
         return text;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
+#include <vector>
 
 using namespace websaver;
 using websaver::test::ModeOf;
@@ -92,6 +94,89 @@ TEST(RegistryKeyFileTest, KeyNamesCannotLeaveTheStore)
     for (const char* path : {"..\\..\\escape", "Software\\..\\x", "a/b", "", "\\", "Software\\\\x", "Software\\."})
         EXPECT_EQ(store.OpenOrCreate(path), nullptr) << path;
     EXPECT_FALSE(std::filesystem::exists(root.Path() + "escape.reg"));
+}
+
+struct EscapeCase {
+    const char* Name;
+    std::string Value;
+    std::string Stored; // as the file holds it
+};
+
+class RegistryEscapeTest : public testing::TestWithParam<EscapeCase> {};
+
+// A key written by hand with the value as stored is read back as the value,
+// and writing the key again stores it exactly as before.
+TEST_P(RegistryEscapeTest, StringValuesRoundTrip)
+{
+    const EscapeCase& c = GetParam();
+    TempFolder root;
+    const std::string file =
+        root.Write("k.reg", "REGEDIT4\n\n[HKEY_CURRENT_USER\\K]\n@=" + c.Stored + "\n\"Name\"=" + c.Stored + "\n");
+    platform::RegistryStoreFile store(root.Path());
+    auto key = store.OpenExisting("K");
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->DefaultValue(), c.Value);
+    EXPECT_EQ(key->QueryValue("Name")->Data, c.Value);
+
+    ASSERT_TRUE(key->SetDword("Other", 1));
+    EXPECT_EQ(ReadFile(file), "REGEDIT4\n\n[HKEY_CURRENT_USER\\K]\n@=" + c.Stored + "\n\"Name\"=" + c.Stored +
+                                  "\n\"Other\"=dword:00000001\n");
+    auto again = store.OpenExisting("K");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->QueryValue("Name")->Data, c.Value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RegistryEscapeTest,
+    testing::Values(EscapeCase{"Plain", "text", "\"text\""},
+                    EscapeCase{"Quote", "say \"hi\"", "\"say \\\"hi\\\"\""},
+                    EscapeCase{"Backslash", "C:\\dir\\", "\"C:\\\\dir\\\\\""},
+                    EscapeCase{"LineFeed", "two\nlines", "\"two\\nlines\""},
+                    EscapeCase{"CarriageReturn", "a\r\nb", "\"a\\r\\nb\""},
+                    EscapeCase{"BackslashThenN", "\\n", "\"\\\\n\""}),
+    [](const testing::TestParamInfo<EscapeCase>& info) { return info.param.Name; });
+
+TEST(RegistryKeyFileTest, AKeyNamedWithALineBreakStaysReadable)
+{
+    TempFolder root;
+    platform::RegistryStoreFile store(root.Path());
+    const std::string path = "Software\\Vexel2Soft\\Two\nLines.scr";
+    ASSERT_TRUE(store.OpenOrCreate(path)->SetDword("WebInterval", 7));
+    auto key = store.OpenExisting(path);
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->QueryValue("WebInterval")->Dword, 7u);
+    ASSERT_TRUE(key->SetDword("WebInterval", 8));
+    EXPECT_EQ(store.OpenExisting(path)->QueryValue("WebInterval")->Dword, 8u);
+}
+
+TEST(RegistryKeyFileTest, TwoCopiesChangingOneKeyLoseNoValue)
+{
+    TempFolder root;
+    const std::string path = "Software\\Vexel2Soft\\Shared.scr";
+    ASSERT_NE(platform::RegistryStoreFile(root.Path()).OpenOrCreate(path), nullptr);
+
+    // Each writer opened the key before any of the others changed it.
+    constexpr int Writers = 6;
+    constexpr uint32_t Rounds = 25;
+    std::vector<std::unique_ptr<RegistryKey>> keys;
+    for (int i = 0; i < Writers; ++i)
+        keys.push_back(platform::RegistryStoreFile(root.Path()).OpenExisting(path));
+    std::vector<std::thread> writers;
+    for (int i = 0; i < Writers; ++i)
+        writers.emplace_back([&keys, i] {
+            for (uint32_t round = 1; round <= Rounds; ++round)
+                EXPECT_TRUE(keys[static_cast<size_t>(i)]->SetDword("Writer" + std::to_string(i), round));
+        });
+    for (std::thread& writer : writers)
+        writer.join();
+
+    auto key = platform::RegistryStoreFile(root.Path()).OpenExisting(path);
+    ASSERT_NE(key, nullptr);
+    for (int i = 0; i < Writers; ++i) {
+        const auto value = key->QueryValue("Writer" + std::to_string(i));
+        ASSERT_TRUE(value) << i;
+        EXPECT_EQ(value->Dword, Rounds) << i;
+    }
 }
 
 } // namespace
