@@ -1,5 +1,7 @@
 #include "platform/BrowserWebKit.h"
 
+#include "platform/CallbackGuard.h"
+
 #include "platform/DesktopGtk.h"
 #include "platform/WebEngine.h"
 
@@ -13,6 +15,19 @@ bool IsLocalUri(const char* uri)
 {
     return g_str_has_prefix(uri, "file:") || g_str_has_prefix(uri, "about:") || g_str_has_prefix(uri, "data:") ||
            g_str_has_prefix(uri, "blob:");
+}
+
+const char* TerminationReason(WebKitWebProcessTerminationReason reason)
+{
+    switch (reason) {
+    case WEBKIT_WEB_PROCESS_CRASHED:
+        return "crashed";
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+        return "over its memory limit";
+    case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
+        return "ended by the saver";
+    }
+    return "for an unknown reason";
 }
 
 class ScriptDialogWebKit final : public ScriptDialog {
@@ -70,17 +85,12 @@ GtkWidget* OpenPopupWindow(WebKitWebView* opener)
 
 // The engine's signals, translated into the control's events.
 struct BrowserWebKit::Signals {
-    // An exception must never unwind through the engine's C frames: a handler
-    // that fails loses this one event, here and nowhere else.
+    // A handler that fails loses this one event, here and nowhere else.
     template <typename Handler>
     static void Deliver(BrowserWebKit* self, Handler&& handler)
     {
-        if (!self->Events)
-            return;
-        try {
-            handler(*self->Events);
-        } catch (...) {
-        }
+        if (self->Events)
+            GuardCallback("a browser event", [&] { handler(*self->Events); });
     }
 
     static void LoadChanged(WebKitWebView*, WebKitLoadEvent event, BrowserWebKit* self)
@@ -93,14 +103,17 @@ struct BrowserWebKit::Signals {
             // reported, so its end counts here once.
             const bool cancelled = self->LoadCancelled;
             self->LoadCancelled = false;
+            self->Engine.MeasurePageProcesses();
             if (!cancelled)
                 Deliver(self, [self](BrowserEvents& events) { events.IE1DocumentComplete(*self); });
         }
     }
 
-    static gboolean LoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, BrowserWebKit* self)
+    static gboolean LoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, BrowserWebKit* self)
     {
         self->LoadCancelled = g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED);
+        if (!self->LoadCancelled)
+            log::Warning("page failed to load: %s: %s", log::MaskAddress(uri ? uri : "").c_str(), error->message);
         return FALSE; // the engine's error page shows what went wrong
     }
 
@@ -123,8 +136,8 @@ struct BrowserWebKit::Signals {
     {
         if (webkit_hit_test_result_context_is_link(target)) {
             self->HoveringLink = true;
-            const std::string link = webkit_hit_test_result_get_link_uri(target);
-            Deliver(self, [self, &link](BrowserEvents& events) { events.IE1StatusTextChange(*self, link); });
+            const char* link = webkit_hit_test_result_get_link_uri(target);
+            Deliver(self, [self, link](BrowserEvents& events) { events.IE1StatusTextChange(*self, link ? link : ""); });
         } else if (self->HoveringLink) {
             self->HoveringLink = false;
             Deliver(self, [self](BrowserEvents& events) { events.IE1StatusTextChange(*self, ""); });
@@ -134,15 +147,18 @@ struct BrowserWebKit::Signals {
     static void TitleChanged(WebKitWebView* view, GParamSpec*, BrowserWebKit* self)
     {
         const char* title = webkit_web_view_get_title(view);
-        const std::string text = title ? title : "";
-        Deliver(self, [self, &text](BrowserEvents& events) { events.IE1StatusTextChange(*self, text); });
+        Deliver(self, [self, title](BrowserEvents& events) { events.IE1StatusTextChange(*self, title ? title : ""); });
     }
 
-    static void ProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, BrowserWebKit* self)
+    static void ProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, BrowserWebKit* self)
     {
         self->LoadCancelled = false;
-        if (self->Recycling)
+        if (self->Recycling) {
+            log::Debug("page process replaced: the page processes hold too much memory");
             return;
+        }
+        log::Warning("page process ended (%s) while showing %s", TerminationReason(reason),
+                     log::MaskAddress(webkit_web_view_get_uri(view) ? webkit_web_view_get_uri(view) : "").c_str());
         Deliver(self, [self](BrowserEvents& events) { events.WebProcessTerminated(*self); });
     }
 
@@ -151,8 +167,10 @@ struct BrowserWebKit::Signals {
     // frees the control, and the next page starts a fresh one.
     static void ResponsivenessChanged(WebKitWebView* view, GParamSpec*, BrowserWebKit*)
     {
-        if (!webkit_web_view_get_is_web_process_responsive(view))
+        if (!webkit_web_view_get_is_web_process_responsive(view)) {
+            log::Warning("page process stopped answering; ending it");
             webkit_web_view_terminate_web_process(view);
+        }
     }
 
     // Offline, a page cannot go anywhere off this machine: the filter blocks
@@ -273,6 +291,7 @@ void BrowserWebKit::Navigate(const std::string& address)
         Recycling = true;
         webkit_web_view_terminate_web_process(View);
         Recycling = false;
+        Engine.PageProcessReplaced();
     }
     // A Windows drive path has no file:// form here; the engine then reports
     // the address as one it cannot load.

@@ -1,14 +1,12 @@
 #include "platform/WebEngine.h"
 
+#include "platform/Log.h"
 #include "platform/UserFolders.h"
 
 #include <webkit2/webkit2.h>
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <map>
-#include <sstream>
 #include <unistd.h>
 
 namespace websaver::platform {
@@ -42,9 +40,16 @@ constexpr double PageProcessPollSeconds = 5;
 // A page process showing an ordinary page holds about 150 MB.
 constexpr long PageProcessesRecycleKb = 512 * 1024;
 
+// The rules compile in a few milliseconds on the engine's work queue; a
+// start-up never waits longer than this for them.
+constexpr guint FilterCompileLimitMs = 5000;
+
+// Shared by the waiting start-up and the store's answer, which may come after
+// the wait has given up: whichever of the two comes last frees it.
 struct FilterCompile {
     WebKitUserContentFilter* Filter = nullptr;
     bool Done = false;
+    bool Abandoned = false;
 };
 
 void OnFilterSaved(GObject* store, GAsyncResult* result, gpointer data)
@@ -53,21 +58,45 @@ void OnFilterSaved(GObject* store, GAsyncResult* result, gpointer data)
     compile->Filter =
         webkit_user_content_filter_store_save_finish(WEBKIT_USER_CONTENT_FILTER_STORE(store), result, nullptr);
     compile->Done = true;
+    if (compile->Abandoned) {
+        if (compile->Filter)
+            webkit_user_content_filter_unref(compile->Filter);
+        delete compile;
+    }
 }
 
-// The rules compile in a few milliseconds on the engine's work queue. The
-// store answers every request, with a filter or an error, so the wait ends.
+gboolean OnFilterCompileLate(gpointer data)
+{
+    *static_cast<bool*>(data) = true;
+    return G_SOURCE_REMOVE;
+}
+
+// Null when the rules could not be compiled in time.
 WebKitUserContentFilter* CompileOfflineFilter(const std::string& storeFolder)
 {
     WebKitUserContentFilterStore* store = webkit_user_content_filter_store_new(storeFolder.c_str());
     GBytes* rules = g_bytes_new_static(OfflineRules, std::strlen(OfflineRules));
-    FilterCompile compile;
-    webkit_user_content_filter_store_save(store, "offline", rules, nullptr, OnFilterSaved, &compile);
-    while (!compile.Done)
+    auto* compile = new FilterCompile;
+    webkit_user_content_filter_store_save(store, "offline", rules, nullptr, OnFilterSaved, compile);
+    bool late = false;
+    const guint deadline = g_timeout_add(FilterCompileLimitMs, OnFilterCompileLate, &late);
+    while (!compile->Done && !late)
         g_main_context_iteration(nullptr, TRUE);
+    if (!late)
+        g_source_remove(deadline);
     g_bytes_unref(rules);
     g_object_unref(store);
-    return compile.Filter;
+    if (!compile->Done) {
+        log::Warning("the offline filter was not compiled within %u ms; offline pages only refuse navigations",
+                     FilterCompileLimitMs);
+        compile->Abandoned = true;
+        return nullptr;
+    }
+    WebKitUserContentFilter* filter = compile->Filter;
+    delete compile;
+    if (!filter)
+        log::Warning("the offline filter could not be compiled; offline pages only refuse navigations");
+    return filter;
 }
 
 bool RenderNodeAvailable()
@@ -105,47 +134,6 @@ void RefuseDownload(WebKitWebContext*, WebKitDownload* download, gpointer)
     webkit_download_cancel(download);
 }
 
-// The resident memory of the page processes below this process, in kB. With
-// the sandbox they sit below its launcher; every descendant is looked at.
-long PageProcessesResidentKb()
-{
-    std::map<pid_t, std::vector<pid_t>> children;
-    std::map<pid_t, std::string> names;
-    std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator("/proc", error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        if (!std::getline(stat, line) || line.rfind(')') == std::string::npos)
-            continue;
-        const size_t open = line.find('('), close = line.rfind(')');
-        std::istringstream rest(line.substr(close + 2));
-        char state = 0;
-        pid_t parent = 0;
-        if (!(rest >> state >> parent))
-            continue;
-        const pid_t pid = std::stoi(name);
-        children[parent].push_back(pid);
-        names[pid] = line.substr(open + 1, close - open - 1);
-    }
-    long residentKb = 0;
-    std::vector<pid_t> pending = children[getpid()];
-    while (!pending.empty()) {
-        const pid_t pid = pending.back();
-        pending.pop_back();
-        pending.insert(pending.end(), children[pid].begin(), children[pid].end());
-        if (!names[pid].starts_with("WebKitWebProces"))
-            continue;
-        std::ifstream statm("/proc/" + std::to_string(pid) + "/statm");
-        long sizePages = 0, residentPages = 0;
-        if (statm >> sizePages >> residentPages)
-            residentKb += residentPages * (sysconf(_SC_PAGESIZE) / 1024);
-    }
-    return residentKb;
-}
-
 } // namespace
 
 WebEngine::WebEngine(const WebEngineFolders& folders) : HasRenderNode(RenderNodeAvailable())
@@ -180,7 +168,7 @@ WebEngine::WebEngine(const WebEngineFolders& folders) : HasRenderNode(RenderNode
 
 bool WebEngine::PageProcessesOversized() const
 {
-    return PageProcessesResidentKb() > PageProcessesRecycleKb;
+    return PageProcesses.LastResidentKb() > PageProcessesRecycleKb;
 }
 
 WebEngine::~WebEngine()
