@@ -1,5 +1,6 @@
 #include "content/ItemReference.h"
 
+#include "platform/Log.h"
 #include "startup/PayloadSource.h"
 
 #include <filesystem>
@@ -45,8 +46,10 @@ bool LookUpInPackage(std::string& reference, const std::string& payloadName, con
         // A failed extraction simply leaves the file missing.
         context.Payload->ExtractPayloadItem(payloadName, reference, "");
     }
-    if (!FileExists(reference))
+    if (!FileExists(reference)) {
+        log::Warning("the package holds no usable item %s", name.c_str());
         return false;
+    }
     std::error_code ignored;
     fs::permissions(reference, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, ignored);
     return true;

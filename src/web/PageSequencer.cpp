@@ -1,6 +1,7 @@
 // The page sequence of the web window: which page comes next, when it counts
 // as loaded, and when the next one follows.
 
+#include "platform/Log.h"
 #include "web/PageAddress.h"
 #include "web/WebFullscreenForm.h"
 
@@ -45,9 +46,11 @@ void TWebFullscreenForm::Timer1Timer()
             state.PageLoading = false;
         // 64-bit products: a huge interval must not wrap into a short one.
         if (state.PageLoading) {
-            if (state.LoadTicks >= int64_t{setting.WebMaxInterval} * 10)
+            if (state.LoadTicks >= int64_t{setting.WebMaxInterval} * 10) {
+                log::Warning("%s did not finish loading within %d s; moving on",
+                             log::MaskAddress(state.CurrentPage).c_str(), setting.WebMaxInterval);
                 NextPage();
-            else
+            } else
                 ++state.LoadTicks;
         } else {
             if (state.ShownTicks == -1 || state.ShownTicks >= int64_t{setting.WebInterval} * 10)
@@ -55,8 +58,9 @@ void TWebFullscreenForm::Timer1Timer()
             else
                 ++state.ShownTicks;
         }
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
         // A failing step ends this tick only; the next tick tries again.
+        log::Warning("the page sequence failed this tick: %s", error.what());
     }
 }
 
@@ -83,7 +87,9 @@ void TWebFullscreenForm::NextPage()
     // An entry that does not resolve is opened all the same: the browser
     // shows what it can make of it.
     state.CurrentPage = pages[static_cast<size_t>(state.PageIndex)];
-    ResolveItem(state.CurrentPage, Items());
+    const bool found = ResolveItem(state.CurrentPage, Items());
+    log::Debug("page %d of %d: %s%s", state.PageIndex + 1, count, log::MaskAddress(state.CurrentPage).c_str(),
+               found ? "" : " (not found; opened all the same)");
 
     state.ShownTicks = 0;
     state.LoadTicks = 0;
@@ -108,8 +114,10 @@ void TWebFullscreenForm::PageEvent(Browser& sender, bool complete)
 {
     if (&sender == &Services.Window.CacheIE() && !Services.State.OfflineCopyEngaged)
         return;
-    if (complete && Main)
+    if (complete && Main && Services.State.PageLoading) {
         Services.State.PageLoading = false;
+        log::Debug("page loaded: %s", log::MaskAddress(Services.State.CurrentPage).c_str());
+    }
     OfflineCopyCheck();
 }
 
