@@ -12,6 +12,7 @@ import unittest
 BIN_DIR = os.environ.get("WEBSAVER_BIN_DIR", os.path.join(os.path.dirname(__file__), "../../build/bin"))
 WEBSAVER = os.path.join(BIN_DIR, "websaver")
 WEBSAVER_BUILD = os.path.join(BIN_DIR, "websaver-build")
+LIB_DIR = os.environ.get("WEBSAVER_LIB_DIR", os.path.join(BIN_DIR, "../lib"))
 
 
 def wait_until(predicate, timeout=10.0, interval=0.05, what="condition"):

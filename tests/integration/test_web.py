@@ -11,7 +11,7 @@ import subprocess
 import threading
 import unittest
 
-from harness import SaverTestCase, WEBSAVER, WEBSAVER_BUILD, process_tree, wait_until
+from harness import LIB_DIR, SaverTestCase, WEBSAVER, WEBSAVER_BUILD, process_tree, wait_until
 
 WIDTH, HEIGHT = 1024, 768
 STATUS_LINE = 18
@@ -503,20 +503,36 @@ class WebWindowTest(SaverTestCase):
                 self.wait_for_end(process)
                 self.assert_ended_cleanly(process)
 
-    def test_last_page_goes_to_the_desktop_default_handler(self):
-        record = os.path.join(self.user.root, "handed-off.txt")
-        handler = os.path.join(self.user.root, "record-uri")
-        with open(handler, "w") as f:
-            f.write(f"#!/bin/sh\nprintf '%s\\n' \"$1\" >> '{record}'\n")
-        os.chmod(handler, 0o755)
+    def register_recorders(self, **handlers):
+        """Desktop applications that record each file or address they are
+        started with, made the user's defaults: name -> MIME types. Returns
+        name -> the file its records go to."""
         applications = os.path.join(self.user.data, "applications")
-        os.makedirs(applications)
-        with open(os.path.join(applications, "record-uri.desktop"), "w") as f:
-            f.write("[Desktop Entry]\nType=Application\nName=Record\nNoDisplay=true\n"
-                    f"Exec={handler} %u\nMimeType=text/html;x-scheme-handler/http;\n")
+        os.makedirs(applications, exist_ok=True)
+        records, defaults = {}, []
+        for name, types in handlers.items():
+            records[name] = os.path.join(self.user.root, f"{name}.txt")
+            script = os.path.join(self.user.root, name)
+            with open(script, "w") as f:
+                f.write(f"#!/bin/sh\nprintf '%s\\n' \"$1\" >> '{records[name]}'\n")
+            os.chmod(script, 0o755)
+            with open(os.path.join(applications, f"{name}.desktop"), "w") as f:
+                f.write("[Desktop Entry]\nType=Application\nName=Record\nNoDisplay=true\n"
+                        f"Exec={script} %u\nMimeType={';'.join(types)};\n")
+            defaults += [f"{mime}={name}.desktop" for mime in types]
         with open(os.path.join(self.user.config, "mimeapps.list"), "w") as f:
-            f.write("[Default Applications]\ntext/html=record-uri.desktop\n"
-                    "x-scheme-handler/http=record-uri.desktop\n")
+            f.write("[Default Applications]\n" + "\n".join(defaults) + "\n")
+        return records
+
+    def recorded(self, record):
+        wait_until(lambda: os.path.exists(record), what="the handler to record the page")
+        with open(record) as f:
+            lines = wait_until(lambda: f.read(), what="the recorded page").splitlines()
+        os.remove(record)
+        return lines
+
+    def test_last_page_goes_to_the_web_browser(self):
+        records = self.register_recorders(browser=["text/html", "x-scheme-handler/http"])
         server = RecordingServer()
         self.addCleanup(server.stop)
         local = self.colour_pages("blue")[0]
@@ -532,11 +548,70 @@ class WebWindowTest(SaverTestCase):
                 self.xdotool("key", "x")
                 self.wait_for_end(process)
                 self.assert_ended_cleanly(process)
-                wait_until(lambda: os.path.exists(record), what="the handler to record the page")
-                with open(record) as f:
-                    recorded = wait_until(lambda: f.read(), what="the recorded page")
-                self.assertEqual(recorded.splitlines(), [expected])
-                os.remove(record)
+                self.assertEqual(self.recorded(records["browser"]), [expected])
+
+    def test_a_packaged_last_page_of_another_type_opens_in_the_browser_and_runs_nothing(self):
+        records = self.register_recorders(browser=["text/html"], runner=["application/x-desktop"],
+                                          shell=["application/x-shellscript", "application/x-java-archive"])
+        marker = os.path.join(self.user.root, "it-ran")
+        entry = f"[Desktop Entry]\nType=Application\nName=Run\nExec=touch {marker}\n"
+        cases = (("run.desktop", entry), ("run.sh", f"#!/bin/sh\ntouch {marker}\n"), ("app.jar", "PK"))
+        for name, content in cases:
+            with self.subTest(page=name):
+                process = self.start_saver([self.write_page(name, content)], packaged=True, WebLastPage=True,
+                                           WebInterval=60)
+                # The page was chosen once it has been taken out of the package.
+                wait_until(lambda: os.path.exists(os.path.join(self.user.work_folder, name)),
+                           what="the page to be unpacked")
+                self.xdotool("key", "x")
+                self.wait_for_end(process)
+                self.assert_ended_cleanly(process)
+                kept = os.path.join(self.user.cache, "websaver", "last-page", name)
+                self.assertEqual(self.recorded(records["browser"]), [kept])
+                self.assertFalse(os.path.exists(records["runner"]))
+                self.assertFalse(os.path.exists(records["shell"]))
+                self.assertFalse(os.path.exists(marker))
+
+    def test_a_fault_while_closing_still_ends_the_saver(self):
+        self.register_recorders(browser=["text/html"])
+        self.env["LD_PRELOAD"] = os.path.join(LIB_DIR, "liblaunch_fault_preload.so")
+        self.addCleanup(self.env.pop, "LD_PRELOAD")
+        # A launch that throws is logged and the saver ends normally; one that
+        # never returns is cut short by the deadline, which empties the work
+        # folder first. Either way the window and the grab go at once.
+        for fault, exit_code, logged in (("throw", 0, "handing off the last page failed"),
+                                         ("hang", 1, "did not end within")):
+            with self.subTest(fault=fault):
+                self.env["WEBSAVER_TEST_LAUNCH_FAULT"] = fault
+                process = self.run_saver(self.colour_pages("blue"), "blue", packaged=True, WebLastPage=True,
+                                         WebInterval=60)
+                self.plant_work_file()
+                self.xdotool("key", "x")
+                wait_until(lambda: not X11.keyboard_grabbed_by_another_client(self.x.display),
+                           what="the grab to be released")
+                wait_until(lambda: self.pixel(*CENTRE) != COLOURS["blue"], what="the window to go")
+                self.wait_for_end(process, timeout=30)
+                self.assertEqual(process.returncode, exit_code)
+                self.assertIn(logged, process.stderr.read().decode(errors="replace"))
+                self.assertEqual(os.listdir(self.user.work_folder), ["tmp"])
+                self.assertEqual(os.listdir(os.path.join(self.user.work_folder, "tmp")), [])
+
+    def test_debug_messages_follow_the_page_sequence_when_asked_for(self):
+        pages = self.colour_pages("red", "lime")
+        for debug in (True, False):
+            with self.subTest(G_MESSAGES_DEBUG=debug):
+                if debug:
+                    self.env["G_MESSAGES_DEBUG"] = "websaver"
+                else:
+                    self.env.pop("G_MESSAGES_DEBUG", None)
+                process = self.run_saver(pages, "red", WebInterval=1)
+                self.wait_for_colour("lime", process=process)
+                self.xdotool("key", "x")
+                self.wait_for_end(process)
+                # GLib writes debug messages to stdout and warnings to stderr.
+                log = (process.stdout.read() + process.stderr.read()).decode(errors="replace")
+                for line in (f"page 1 of 2: {pages[0]}", f"page 2 of 2: {pages[1]}", f"page loaded: {pages[1]}"):
+                    self.assertEqual(line in log, debug, log)
 
     def test_offline_saver_sends_nothing_to_the_network(self):
         server = RecordingServer()
