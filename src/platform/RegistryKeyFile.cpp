@@ -1,6 +1,7 @@
 #include "platform/RegistryKeyFile.h"
 
 #include "platform/Files.h"
+#include "platform/Log.h"
 #include "platform/UserFolders.h"
 
 #include <cerrno>
@@ -339,8 +340,10 @@ std::unique_ptr<RegistryKey> RegistryStoreFile::OpenOrCreate(const std::string& 
 std::unique_ptr<RegistryKey> RegistryStoreFile::Open(const std::string& keyPath, bool create)
 {
     const std::optional<std::vector<std::string>> names = KeyNames(keyPath);
-    if (!names)
+    if (!names) {
+        log::Warning("per-user store: refused the key name \"%s\", which could leave the store", keyPath.c_str());
         return nullptr;
+    }
 
     // Each key on the path, from the first parent to the key itself.
     std::string folder = Root;
@@ -355,8 +358,11 @@ std::unique_ptr<RegistryKey> RegistryStoreFile::Open(const std::string& keyPath,
 
     if (const std::optional<std::string> text = ReadWholeFile(filePath)) {
         std::optional<std::vector<RegistryKeyFile::Entry>> entries = RegistryKeyFile::Parse(*text);
-        if (!entries)
+        if (!entries) {
+            log::Warning("per-user store: %s is damaged; the key counts as absent and the file is left as it is",
+                         filePath.c_str());
             return nullptr;
+        }
         return std::make_unique<RegistryKeyFile>(filePath, fullName, std::move(*entries));
     }
     if (!create)
@@ -364,14 +370,18 @@ std::unique_ptr<RegistryKey> RegistryStoreFile::Open(const std::string& keyPath,
 
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(filePath).parent_path(), error);
-    if (error)
+    if (error) {
+        log::Warning("per-user store: cannot create %s: %s", filePath.c_str(), error.message().c_str());
         return nullptr;
+    }
     for (const auto& [path, name] : chain) {
         if (std::filesystem::exists(path, error))
             continue;
         const RegistryKeyFile empty(path, name, {});
-        if (!WriteFileAtomically(path, empty.Serialize({}), 0600))
+        if (!WriteFileAtomically(path, empty.Serialize({}), 0600)) {
+            log::Warning("per-user store: cannot write %s", path.c_str());
             return nullptr;
+        }
     }
     return std::make_unique<RegistryKeyFile>(filePath, fullName, std::vector<RegistryKeyFile::Entry>{});
 }
