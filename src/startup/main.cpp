@@ -10,6 +10,7 @@
 #include "startup/Startup.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,7 @@ int RunModeAction(ModeAction action, SaverProcess& process, PayloadSource* paylo
 
 int main(int argc, char** argv)
 {
+    platform::IgnoreFileSizeLimitSignal();
     SaverProcess process;
     const FolderRoots roots = FolderRoots::ForCurrentUser();
     CreateWorkFolder(roots, process.Folder);
@@ -66,7 +68,8 @@ int main(int argc, char** argv)
     ParseCommandLine(arguments, process.Start, platform::ActiveWindow);
     process.Start.SaverKind = SaverKindWeb;
     const std::string executablePath = platform::ExecutablePath();
-    PackageReader package(process.SettingsFile);
+    PackageReader package(process.SettingsFile,
+                          BudgetLimitFromSetting(std::getenv("WEBSAVER_EXTRACTION_BUDGET_MIB")));
     package.ReadPackageTrailer(executablePath, process.Start, process.Folder);
 
     platform::RegistryStoreFile store(platform::RegistryStoreFile::DefaultRoot());
