@@ -95,7 +95,7 @@ hyperfine -N -w 3 -r 20 --prepare "$reset" --export-json plain.json \
   "sh -c 'cp plain/* c/'" \
   "$bin/websaver-bench-extract empty.scr w/" \
   "sh -c 'cp tiny/t.txt c/'" >/dev/null
-export XDG_RUNTIME_DIR=$scratch/runtime
+export XDG_RUNTIME_DIR=$scratch/runtime TMPDIR=$scratch
 hyperfine -N -w 2 -r 20 --export-json start.json "./big.scr /a 1" "./small.scr /a 1" >/dev/null
 
 echo "extraction of ${zipped_mb} MB of zipped items:"

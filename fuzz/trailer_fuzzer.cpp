@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::ofstream(executable, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data),
                                                                         static_cast<std::streamsize>(size));
     IniFile settings;
-    // A small bound keeps archive bombs from slowing the run down.
+    // A small budget keeps archive bombs from slowing the run down.
     PackageReader reader(settings, 1 << 20);
     Folders folders;
     folders.WorkFolder = scratch.Root + "work/";

@@ -1,6 +1,8 @@
 #include "platform/Files.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
@@ -26,7 +28,7 @@ bool WriteAll(int fd, std::string_view bytes)
 
 } // namespace
 
-std::optional<std::string> ReadWholeFile(const std::string& path)
+std::optional<std::string> ReadWholeFile(const std::string& path, size_t limit)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -34,10 +36,10 @@ std::optional<std::string> ReadWholeFile(const std::string& path)
     std::string content;
     struct stat info {};
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
-        content.reserve(static_cast<size_t>(info.st_size));
+        content.reserve(std::min(static_cast<size_t>(info.st_size), limit + 1));
     char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    while (content.size() <= limit) {
+        const ssize_t got = ::read(fd, buffer, std::min(sizeof buffer, limit + 1 - content.size()));
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {
@@ -89,6 +91,11 @@ std::string ExecutablePath()
     std::error_code error;
     const auto path = std::filesystem::read_symlink("/proc/self/exe", error);
     return error ? std::string() : path.string();
+}
+
+void IgnoreFileSizeLimitSignal()
+{
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 } // namespace websaver::platform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -7,7 +8,9 @@
 namespace websaver::platform {
 
 // The whole content of a file, or nullopt when it is missing or unreadable.
-std::optional<std::string> ReadWholeFile(const std::string& path);
+// With a `limit`, no more than limit + 1 bytes are read: a result longer than
+// `limit` says the file is too long, without holding all of it.
+std::optional<std::string> ReadWholeFile(const std::string& path, size_t limit = SIZE_MAX - 1);
 
 // Replaces `path` with `bytes` so that a crash or a full disk leaves either the
 // old file or the new one: a temporary file in the same folder is written,
@@ -23,5 +26,10 @@ bool IsWriteProtected(const std::string& path);
 
 // The running executable's own path.
 std::string ExecutablePath();
+
+// A write past the file-size limit (RLIMIT_FSIZE) would kill the process with
+// SIGXFSZ. With the signal ignored the write fails with EFBIG instead, and
+// only the file being written is lost.
+void IgnoreFileSizeLimitSignal();
 
 } // namespace websaver::platform

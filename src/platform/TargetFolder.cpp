@@ -2,12 +2,16 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
+#include <vector>
 
 namespace websaver::platform {
 
@@ -64,7 +68,8 @@ PendingFile::PendingFile(int folderFd, int fd, std::string tempName, std::string
 
 PendingFile::PendingFile(PendingFile&& other) noexcept
     : FolderFd(other.FolderFd), Fd(other.Fd), TempName(std::move(other.TempName)),
-      FinalName(std::move(other.FinalName)), Size(other.Size), Committed(other.Committed)
+      FinalName(std::move(other.FinalName)), Size(other.Size), LastError(other.LastError),
+      Committed(other.Committed)
 {
     other.FolderFd = -1;
     other.Fd = -1;
@@ -87,8 +92,10 @@ bool PendingFile::Append(std::string_view bytes)
         const ssize_t written = ::pwrite(Fd, bytes.data(), bytes.size(), static_cast<off_t>(Size));
         if (written < 0 && errno == EINTR)
             continue;
-        if (written <= 0)
+        if (written <= 0) {
+            LastError = written < 0 ? errno : ENOSPC;
             return false;
+        }
         bytes.remove_prefix(static_cast<size_t>(written));
         Size += static_cast<uint64_t>(written);
     }
@@ -110,8 +117,10 @@ bool PendingFile::AppendRange(const ReadOnlyFile& source, uint64_t offset, uint6
             copied = ::copy_file_range(source.Descriptor(), &in, Fd, &out, chunk, 0);
             if (copied < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
                 useSendfile = true;
-                if (::lseek(Fd, out, SEEK_SET) < 0)
+                if (::lseek(Fd, out, SEEK_SET) < 0) {
+                    LastError = errno;
                     return false;
+                }
                 continue;
             }
         } else {
@@ -121,12 +130,20 @@ bool PendingFile::AppendRange(const ReadOnlyFile& source, uint64_t offset, uint6
         }
         if (copied < 0 && errno == EINTR)
             continue;
-        if (copied <= 0)
+        if (copied <= 0) {
+            // Nothing copied without an error: the source ended early.
+            LastError = copied < 0 ? errno : 0;
             return false;
+        }
         left -= static_cast<uint64_t>(copied);
     }
     Size = static_cast<uint64_t>(out);
     return true;
+}
+
+std::string PendingFile::Failure() const
+{
+    return LastError == 0 ? std::string("the package ends before the item does") : std::strerror(LastError);
 }
 
 std::optional<std::string> PendingFile::ReadTail(size_t length) const
@@ -146,32 +163,38 @@ std::optional<std::string> PendingFile::ReadTail(size_t length) const
     return bytes;
 }
 
-bool PendingFile::Publish(const std::string& from, const std::string& to) const
+bool PendingFile::Publish(const std::string& from, const std::string& to)
 {
     if (::renameat(FolderFd, from.c_str(), FolderFd, to.c_str()) == 0)
         return true;
+    LastError = errno;
     ::unlinkat(FolderFd, from.c_str(), 0);
     return false;
 }
 
 bool PendingFile::AlsoPublishAs(const std::string& name)
 {
-    if (!IsBareFileName(name))
+    if (!IsBareFileName(name)) {
+        LastError = EINVAL;
         return false;
+    }
     for (int attempt = 0; attempt < 8; ++attempt) {
         const std::string linkName = RandomTempName();
         if (::linkat(FolderFd, TempName.c_str(), FolderFd, linkName.c_str(), 0) == 0)
             return Publish(linkName, name);
         if (errno != EEXIST)
-            return false;
+            break;
     }
+    LastError = errno;
     return false;
 }
 
 bool PendingFile::Commit(unsigned mode)
 {
-    if (::fchmod(Fd, static_cast<mode_t>(mode)) != 0)
+    if (::fchmod(Fd, static_cast<mode_t>(mode)) != 0) {
+        LastError = errno;
         return false;
+    }
     Committed = Publish(TempName, FinalName);
     // A failed publish has already removed the temporary file.
     if (!Committed)
@@ -182,6 +205,19 @@ bool PendingFile::Commit(unsigned mode)
 std::optional<TargetFolder> TargetFolder::Open(const std::string& path)
 {
     const int fd = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    return TargetFolder(fd);
+}
+
+std::optional<TargetFolder> TargetFolder::OpenWithoutFollowing(const std::string& path)
+{
+    // A trailing '/' would make the kernel follow a symlink in the last
+    // component despite O_NOFOLLOW.
+    std::string exact = path;
+    while (exact.size() > 1 && exact.back() == '/')
+        exact.pop_back();
+    const int fd = ::open(exact.empty() ? "." : exact.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
     return TargetFolder(fd);
@@ -227,6 +263,38 @@ bool TargetFolder::Remove(const std::string& name) const
     if (!IsBareFileName(name))
         return false;
     return ::unlinkat(Fd, name.c_str(), 0) == 0 || errno == ENOENT;
+}
+
+void TargetFolder::RemoveFiles() const
+{
+    // The listing gets a descriptor of its own: closedir closes it, and this
+    // folder's stays open.
+    const int listFd = ::openat(Fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listFd < 0)
+        return;
+    DIR* listing = ::fdopendir(listFd);
+    if (!listing) {
+        ::close(listFd);
+        return;
+    }
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(listing)) {
+        struct stat info {};
+        if (::fstatat(Fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(info.st_mode))
+            names.emplace_back(entry->d_name);
+    }
+    ::closedir(listing);
+    for (const std::string& name : names)
+        ::unlinkat(Fd, name.c_str(), 0);
+}
+
+std::optional<FileSystemSpace> TargetFolder::Space() const
+{
+    struct statvfs info {};
+    if (::fstatvfs(Fd, &info) != 0)
+        return std::nullopt;
+    const uint64_t unit = info.f_frsize ? info.f_frsize : info.f_bsize;
+    return FileSystemSpace{static_cast<uint64_t>(info.f_bavail) * unit, static_cast<uint64_t>(info.f_blocks) * unit};
 }
 
 } // namespace websaver::platform

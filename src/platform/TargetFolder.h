@@ -15,6 +15,13 @@ namespace websaver::platform {
 // folder it is written into.
 std::string BareFileName(std::string_view name);
 
+// Room on a file system, in bytes: what an ordinary user may still write, and
+// the size of the whole.
+struct FileSystemSpace {
+    uint64_t Available = 0;
+    uint64_t Total = 0;
+};
+
 // A new file being written into a folder under a temporary name. Commit()
 // puts it in place under its final name, replacing whatever lay there: a
 // symlink is replaced, never written through. A file dropped without a
@@ -27,12 +34,16 @@ public:
     PendingFile& operator=(const PendingFile&) = delete;
     ~PendingFile();
 
+    // A write that fails (no space left, past the file-size limit) returns
+    // false and says why in Failure().
     bool Append(std::string_view bytes);
     // Copies `length` bytes from `offset` of `source` inside the kernel, so
     // large items never pass through this process's memory. False when the
     // source ends early.
     bool AppendRange(const ReadOnlyFile& source, uint64_t offset, uint64_t length);
     uint64_t Written() const { return Size; }
+    // Why the last write or commit failed, for a log line.
+    std::string Failure() const;
     // The last `length` bytes written so far (all of them when fewer).
     std::optional<std::string> ReadTail(size_t length) const;
 
@@ -46,13 +57,14 @@ private:
     friend class TargetFolder;
     PendingFile(int folderFd, int fd, std::string tempName, std::string finalName);
     // Moves the temporary name `from` over `to`.
-    bool Publish(const std::string& from, const std::string& to) const;
+    bool Publish(const std::string& from, const std::string& to);
 
     int FolderFd = -1; // a duplicate, so the file outlives its TargetFolder
     int Fd = -1;
     std::string TempName;
     std::string FinalName;
     uint64_t Size = 0;
+    int LastError = 0;
     bool Committed = false;
 };
 
@@ -63,6 +75,9 @@ private:
 class TargetFolder {
 public:
     static std::optional<TargetFolder> Open(const std::string& path);
+    // The folder at `path` itself: nullopt when its last component is a
+    // symlink, so a planted link never leads a clean-up somewhere else.
+    static std::optional<TargetFolder> OpenWithoutFollowing(const std::string& path);
 
     TargetFolder(TargetFolder&& other) noexcept;
     TargetFolder& operator=(TargetFolder&&) = delete;
@@ -77,6 +92,12 @@ public:
     std::optional<ReadOnlyFile> OpenForReading(const std::string& name) const;
     // Removes the file or symlink `name`; true when nothing is left under it.
     bool Remove(const std::string& name) const;
+    // Removes every file and symlink directly inside the folder; subfolders
+    // and what they hold stay. A file that cannot go stays too.
+    void RemoveFiles() const;
+    // The room left on the folder's file system; nullopt when it cannot be
+    // told.
+    std::optional<FileSystemSpace> Space() const;
 
 private:
     explicit TargetFolder(int fd) : Fd(fd) {}

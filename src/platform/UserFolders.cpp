@@ -63,7 +63,9 @@ std::string UserFolders::DataHome()
 std::string UserFolders::TempDir()
 {
     const std::string value = AbsoluteVariable("TMPDIR");
-    return value.empty() ? "/tmp/" : WithSlash(value);
+    // /tmp is a RAM file system on many distributions; /var/tmp is on disk
+    // on every one.
+    return value.empty() ? "/var/tmp/" : WithSlash(value);
 }
 
 unsigned UserFolders::UserId()

@@ -11,7 +11,9 @@ struct UserFolders {
     static std::string ConfigHome(); // $XDG_CONFIG_HOME or ~/.config
     static std::string CacheHome();  // $XDG_CACHE_HOME or ~/.cache
     static std::string DataHome();   // $XDG_DATA_HOME or ~/.local/share
-    static std::string TempDir();    // $TMPDIR or /tmp
+    // $TMPDIR or /var/tmp: for large files, so never a RAM file system
+    // unless the user asks for one.
+    static std::string TempDir();
     static unsigned UserId();
 };
 

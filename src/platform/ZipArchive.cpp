@@ -5,6 +5,7 @@
 #include <span>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 #include <zip.h>
 
 namespace websaver::platform {
@@ -14,8 +15,6 @@ namespace {
 using ZipHandle = std::unique_ptr<zip_t, decltype(&zip_discard)>;
 
 constexpr size_t BufferSize = 256 * 1024;
-
-enum class MemberOutcome { Written, Failed, OverBound };
 
 // Only regular files are written. Archives made on Unix say what a member is
 // in the upper half of its external attributes; other systems leave that
@@ -32,83 +31,112 @@ bool IsRegularMember(zip_t* zip, zip_uint64_t index)
     return type == 0 || type == S_IFREG;
 }
 
-MemberOutcome ExtractMember(zip_t* zip, zip_uint64_t index, const TargetFolder& folder, const std::string& name,
-                            uint64_t& budget, std::span<char> buffer)
+// A member that will be written: its index, bare name and declared size.
+struct UsableMember {
+    zip_uint64_t Index;
+    std::string Name;
+    uint64_t DeclaredSize;
+    bool Sized; // false when the archive does not say; such a member fails
+};
+
+// The members worth writing; nullopt when the archive's listing is damaged.
+// A member whose size cannot be read stays in the list and fails on its own.
+std::optional<std::vector<UsableMember>> ListUsableMembers(zip_t* zip, bool& damaged)
 {
-    std::unique_ptr<zip_file_t, decltype(&zip_fclose)> member(zip_fopen_index(zip, index, 0), zip_fclose);
+    const zip_int64_t count = zip_get_num_entries(zip, 0);
+    if (count < 0)
+        return std::nullopt;
+    std::vector<UsableMember> members;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const auto index = static_cast<zip_uint64_t>(i);
+        const char* stored = zip_get_name(zip, index, ZIP_FL_ENC_RAW);
+        if (!stored) {
+            damaged = true;
+            continue;
+        }
+        std::string name = BareFileName(stored);
+        if (name.empty() || !IsRegularMember(zip, index))
+            continue;
+        zip_stat_t declared;
+        zip_stat_init(&declared);
+        const bool sized = zip_stat_index(zip, index, 0, &declared) == 0 && (declared.valid & ZIP_STAT_SIZE);
+        members.push_back({index, std::move(name), sized ? static_cast<uint64_t>(declared.size) : 0, sized});
+    }
+    return members;
+}
+
+// Adds without wrapping: sizes come from the archive and may be absurd.
+uint64_t SaturatingSum(const std::vector<UsableMember>& members)
+{
+    uint64_t total = 0;
+    for (const UsableMember& member : members)
+        total = member.DeclaredSize > UINT64_MAX - total ? UINT64_MAX : total + member.DeclaredSize;
+    return total;
+}
+
+bool ExtractMember(zip_t* zip, const UsableMember& usable, const TargetFolder& folder, std::span<char> buffer)
+{
+    if (!usable.Sized)
+        return false;
+    std::unique_ptr<zip_file_t, decltype(&zip_fclose)> member(zip_fopen_index(zip, usable.Index, 0), zip_fclose);
     if (!member)
-        return MemberOutcome::Failed;
-    zip_stat_t declared;
-    zip_stat_init(&declared);
-    if (zip_stat_index(zip, index, 0, &declared) != 0 || !(declared.valid & ZIP_STAT_SIZE))
-        return MemberOutcome::Failed;
-    std::optional<PendingFile> file = folder.Create(name);
+        return false;
+    std::optional<PendingFile> file = folder.Create(usable.Name);
     if (!file)
-        return MemberOutcome::Failed;
+        return false;
     for (;;) {
         const zip_int64_t got = zip_fread(member.get(), buffer.data(), buffer.size());
         if (got < 0)
-            return MemberOutcome::Failed;
+            return false;
         if (got == 0)
             break;
-        if (static_cast<uint64_t>(got) > budget)
-            return MemberOutcome::OverBound;
-        budget -= static_cast<uint64_t>(got);
-        if (!file->Append(std::string_view(buffer.data(), static_cast<size_t>(got))))
-            return MemberOutcome::Failed;
         // libzip inflates past the size a member declares, so a member that
-        // says it is small is stopped as soon as it proves otherwise.
-        if (file->Written() > declared.size)
-            return MemberOutcome::Failed;
+        // says it is small is stopped before it writes more than it claimed.
+        if (static_cast<uint64_t>(got) > usable.DeclaredSize - file->Written())
+            return false;
+        if (!file->Append(std::string_view(buffer.data(), static_cast<size_t>(got))))
+            return false;
     }
     // libzip checks the CRC at the end of the data and reports a mismatch
     // when the member is closed.
-    if (zip_fclose(member.release()) != 0 || file->Written() != declared.size)
-        return MemberOutcome::Failed;
-    return file->Commit() ? MemberOutcome::Written : MemberOutcome::Failed;
+    if (zip_fclose(member.release()) != 0 || file->Written() != usable.DeclaredSize)
+        return false;
+    return file->Commit();
 }
 
 } // namespace
 
-bool ExtractZipFlattened(const ReadOnlyFile& archive, const TargetFolder& folder, uint64_t inflateBound)
+ExtractResult ExtractZipFlattened(const ReadOnlyFile& archive, const TargetFolder& folder, const SpaceClaim& claim)
 {
     const int fd = ::fcntl(archive.Descriptor(), F_DUPFD_CLOEXEC, 0);
     if (fd < 0)
-        return false;
+        return ExtractResult::Incomplete;
     int error = 0;
     // The stricter checks compare every local header with its central
     // directory entry and refuse an archive where they disagree.
     zip_t* opened = zip_fdopen(fd, ZIP_CHECKCONS, &error);
     if (!opened) {
         ::close(fd);
-        return false;
+        return ExtractResult::Incomplete;
     }
     ZipHandle zip(opened, zip_discard);
 
-    const zip_int64_t count = zip_get_num_entries(zip.get(), 0);
+    bool damaged = false;
+    const std::optional<std::vector<UsableMember>> members = ListUsableMembers(zip.get(), damaged);
+    if (!members)
+        return ExtractResult::Incomplete;
+    // The whole archive is weighed before its first byte is written, so a
+    // refused archive leaves nothing behind and replaces nothing.
+    if (!claim(SaturatingSum(*members)))
+        return ExtractResult::Refused;
+
     // Left uninitialised: zeroing it would cost a page fault per page on
     // every start, for bytes that are overwritten anyway.
     const auto buffer = std::make_unique_for_overwrite<char[]>(BufferSize);
-    uint64_t budget = inflateBound;
-    bool complete = count >= 0;
-    for (zip_int64_t i = 0; i < count; ++i) {
-        const auto index = static_cast<zip_uint64_t>(i);
-        const char* stored = zip_get_name(zip.get(), index, ZIP_FL_ENC_RAW);
-        if (!stored) {
-            complete = false;
-            continue;
-        }
-        const std::string name = BareFileName(stored);
-        if (name.empty() || !IsRegularMember(zip.get(), index))
-            continue;
-        const MemberOutcome outcome =
-            ExtractMember(zip.get(), index, folder, name, budget, std::span<char>(buffer.get(), BufferSize));
-        if (outcome == MemberOutcome::OverBound)
-            return false;
-        if (outcome == MemberOutcome::Failed)
-            complete = false;
-    }
-    return complete;
+    for (const UsableMember& member : *members)
+        if (!ExtractMember(zip.get(), member, folder, std::span<char>(buffer.get(), BufferSize)))
+            damaged = true;
+    return damaged ? ExtractResult::Incomplete : ExtractResult::Complete;
 }
 
 std::optional<std::string> ZipSingleMember(const std::string& memberName, std::string_view content)

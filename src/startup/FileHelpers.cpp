@@ -1,6 +1,7 @@
 #include "startup/FileHelpers.h"
 
 #include "platform/Files.h"
+#include "platform/TargetFolder.h"
 #include "startup/IniFile.h"
 #include "startup/TextLines.h"
 
@@ -39,12 +40,8 @@ bool WildcardMatch(std::string_view pattern, std::string_view name)
 
 void EmptyFolder(const std::string& folder)
 {
-    std::error_code error;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        std::error_code ignored;
-        if (!it->is_directory(ignored) || it->is_symlink(ignored))
-            fs::remove(it->path(), ignored);
-    }
+    if (const auto opened = platform::TargetFolder::OpenWithoutFollowing(folder))
+        opened->RemoveFiles();
 }
 
 void ListFiles(const std::string& folder, const std::string& pattern, std::vector<std::string>& names)

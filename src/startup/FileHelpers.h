@@ -6,8 +6,9 @@
 namespace websaver {
 
 // Deletes every file directly inside `folder` (not its subfolders, not the
-// folder itself). A symlink is removed as a link, never followed. Errors are
-// ignored: a file that cannot go stays.
+// folder itself). A symlink is removed as a link, never followed, and a
+// `folder` that is itself a symlink is left alone. Errors are ignored: a file
+// that cannot go stays.
 void EmptyFolder(const std::string& folder);
 
 // Clears `names`, then adds the name of every file in `folder` that matches the

@@ -1,5 +1,6 @@
 #include "startup/Folders.h"
 
+#include "platform/Log.h"
 #include "platform/PrivateFolder.h"
 #include "platform/UserFolders.h"
 #include "startup/FileHelpers.h"
@@ -24,26 +25,40 @@ FolderRoots FolderRoots::ForCurrentUser()
                        platform::UserFolders::UserId(), WEBSAVER_SUPPORT_LIBDIR, WEBSAVER_DATADIR};
 }
 
-void CreateWorkFolder(const FolderRoots& roots, Folders& folders)
+void CreateWorkFolder(const FolderRoots& roots, WorkFolderChoice choice, Folders& folders)
 {
     folders.SystemFolder = roots.SupportLibDir;
+    folders.WorkFolder.clear();
     folders.WorkFolderIsPrivateFallback = false;
 
-    const std::string usual = roots.RuntimeDir.empty()
-                                  ? roots.TempDir + "2Vexel-" + std::to_string(roots.UserId) + "/"
-                                  : roots.RuntimeDir + "2Vexel/";
-    if (platform::EnsurePrivateFolder(usual)) {
-        folders.WorkFolder = usual;
-    } else if (auto fresh = platform::CreateFreshPrivateFolder(roots.TempDir,
-                                                               "2Vexel-" + std::to_string(roots.UserId) + "-")) {
-        folders.WorkFolder = *fresh;
-        folders.WorkFolderIsPrivateFallback = true;
+    const std::string name = "2Vexel-" + std::to_string(roots.UserId);
+    const std::string shared = roots.TempDir + name + "/";
+    if (choice == WorkFolderChoice::OwnOnly) {
+        log::Warning("the single-instance guard could not be taken, so the shared work folder %s is left alone "
+                     "and this run uses a folder of its own",
+                     shared.c_str());
+    } else if (const platform::FolderTrust trust = platform::EnsurePrivateFolder(shared);
+               trust == platform::FolderTrust::Private) {
+        folders.WorkFolder = shared;
     } else {
-        folders.WorkFolder = UnusableFolder;
-        return;
+        log::Warning("work folder %s refused: %s; this run uses a folder of its own", shared.c_str(),
+                     platform::DescribeFolderTrust(trust));
+    }
+    if (folders.WorkFolder.empty()) {
+        if (auto fresh = platform::CreateFreshPrivateFolder(roots.TempDir, name + "-")) {
+            folders.WorkFolder = *fresh;
+            folders.WorkFolderIsPrivateFallback = true;
+        } else {
+            log::Warning("no private work folder can be made in %s: nothing of the package can be unpacked",
+                         roots.TempDir.c_str());
+            folders.WorkFolder = UnusableFolder;
+            return;
+        }
     }
     // A refused "tmp" is left alone; writes into it then fail.
-    platform::EnsurePrivateFolder(folders.WorkFolder + "tmp");
+    const std::string tmp = folders.WorkFolder + "tmp";
+    if (const platform::FolderTrust trust = platform::EnsurePrivateFolder(tmp); trust != platform::FolderTrust::Private)
+        log::Warning("work subfolder %s refused: %s", tmp.c_str(), platform::DescribeFolderTrust(trust));
 }
 
 void CleanWorkFolder(const Folders& folders)
@@ -64,7 +79,7 @@ std::string GuardLockPath(const FolderRoots& roots)
     const std::string folder = roots.RuntimeDir.empty()
                                    ? roots.TempDir + "websaver-runtime-" + std::to_string(roots.UserId) + "/"
                                    : roots.RuntimeDir;
-    if (roots.RuntimeDir.empty() && !platform::EnsurePrivateFolder(folder))
+    if (roots.RuntimeDir.empty() && platform::EnsurePrivateFolder(folder) != platform::FolderTrust::Private)
         return {};
     return folder + "vexel2softscreensaverweb";
 }

@@ -28,22 +28,28 @@ struct Folders {
 // Where the per-user work folder and the single-instance lock live. Tests
 // point these at a folder of their own.
 struct FolderRoots {
-    std::string RuntimeDir;   // $XDG_RUNTIME_DIR/, or "" when unset
-    std::string TempDir;      // $TMPDIR/ or /tmp/
+    std::string RuntimeDir;   // $XDG_RUNTIME_DIR/, or "" when unset: the lock
+    std::string TempDir;      // $TMPDIR/ or /var/tmp/: the work folder, on disk
     unsigned UserId = 0;
     std::string SupportLibDir; // stands in for the system folder
     std::string DataDir;       // holds the two default install folders
     static FolderRoots ForCurrentUser();
 };
 
-// Picks and prepares the private work folder with its "tmp" subfolder:
-// $XDG_RUNTIME_DIR/2Vexel/, else $TMPDIR/2Vexel-<uid>/. A folder there that is
-// a symlink, not a folder, someone else's or open to others is never written
-// through; a fresh private folder is used instead.
-void CreateWorkFolder(const FolderRoots& roots, Folders& folders);
+// Whether a run may use the work folder that all runs of the user share:
+// only the run that holds the single-instance guard may, since it alone
+// empties that folder at exit.
+enum class WorkFolderChoice { Shared, OwnOnly };
 
-// Empties the work folder and its "tmp" subfolder; a fallback folder made
-// for this process alone is removed as well.
+// Picks and prepares the private work folder with its "tmp" subfolder: the
+// shared $TMPDIR/2Vexel-<uid>/ when `choice` allows it and it can be trusted,
+// else a fresh folder for this run alone. A folder there that is a symlink,
+// not a folder, someone else's or open to others is never written through
+// nor emptied. Each refusal is logged with the rule it broke.
+void CreateWorkFolder(const FolderRoots& roots, WorkFolderChoice choice, Folders& folders);
+
+// Empties the work folder and its "tmp" subfolder, never through a symlink;
+// a fallback folder made for this run alone is removed as well.
 void CleanWorkFolder(const Folders& folders);
 
 // The lock file of the single-instance guard, in the user's runtime folder.

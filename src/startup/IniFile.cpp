@@ -1,6 +1,7 @@
 #include "startup/IniFile.h"
 
 #include "platform/Files.h"
+#include "platform/Log.h"
 #include "startup/TextLines.h"
 
 #include <charconv>
@@ -81,7 +82,11 @@ IniFile IniFile::Parse(std::string_view text)
 
 IniFile IniFile::Load(const std::string& path)
 {
-    const std::optional<std::string> text = platform::ReadWholeFile(path);
+    const std::optional<std::string> text = platform::ReadWholeFile(path, MaximumFileSize);
+    if (text && text->size() > MaximumFileSize) {
+        log::Warning("settings file %s refused: it is larger than %zu bytes", path.c_str(), MaximumFileSize);
+        return {};
+    }
     return Parse(text ? *text : std::string());
 }
 

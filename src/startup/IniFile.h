@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,8 +16,14 @@ namespace websaver {
 // regard to ASCII case, and the first of two equal keys counts.
 class IniFile {
 public:
+    // A settings file is text written by hand or by the builder; one larger
+    // than this is no settings file and is never held in memory.
+    static constexpr size_t MaximumFileSize = size_t{4} << 20;
+
     static IniFile Parse(std::string_view text);
-    // A file that does not exist opens as an empty file.
+    // A file that does not exist opens as an empty file, and so does one
+    // larger than MaximumFileSize (with a warning): every value takes its
+    // default, as for a damaged package.
     static IniFile Load(const std::string& path);
 
     // The raw value, or nullopt when the section or key is absent.

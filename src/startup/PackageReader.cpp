@@ -1,7 +1,6 @@
 #include "startup/PackageReader.h"
 
-#include "platform/TargetFolder.h"
-#include "platform/ZipArchive.h"
+#include "platform/Log.h"
 #include "startup/FileHelpers.h"
 #include "startup/PackageTrailer.h"
 
@@ -12,10 +11,24 @@ namespace {
 constexpr const char* PayloadIndexSection = "zippos";
 constexpr const char* PlainItemSection = "notzip";
 
+constexpr uint64_t Unbounded = UINT64_MAX;
+
+unsigned long long Number(uint64_t value)
+{
+    return static_cast<unsigned long long>(value);
+}
+
+// Logs why `what` was not written; false, for the caller to return.
+bool Skipped(const std::string& what, const std::string& why)
+{
+    log::Warning("%s skipped: %s", what.c_str(), why.c_str());
+    return false;
+}
+
 } // namespace
 
-PackageReader::PackageReader(const IniFile& settingsFile, uint64_t inflateBound)
-    : Settings(settingsFile), InflateBound(inflateBound)
+PackageReader::PackageReader(const IniFile& settingsFile, uint64_t budgetLimit)
+    : Settings(settingsFile), Budget(budgetLimit)
 {
 }
 
@@ -39,20 +52,37 @@ void PackageReader::ReadPackageTrailer(const std::string& executablePath, Startu
     state.RunAsExe = HasExeExtension(executablePath);
     WorkFolder = folders.WorkFolder;
     Executable = std::move(executable);
+    folders.SettingsFile = WorkFolder + trailer->Name;
+    const std::optional<platform::TargetFolder> work = platform::TargetFolder::Open(WorkFolder);
+    if (!work)
+        return;
     // The work folder outlives a crashed run; a settings file left there must
     // not stand in for one that this package fails to unpack.
-    if (auto work = platform::TargetFolder::Open(WorkFolder))
-        work->Remove(trailer->Name);
+    work->Remove(trailer->Name);
+    const std::string what = "settings archive \"" + trailer->Name + "\"";
     const std::string archivePath = WorkFolder + trailer->Name + "~";
-    if (WriteStringToFile(trailer->Archive, archivePath))
-        UnzipTo(archivePath, WorkFolder);
-    folders.SettingsFile = WorkFolder + trailer->Name;
+    if (trailer->Archive.empty() || !Claim(*work, trailer->Archive.size(), what))
+        return;
+    if (!WriteStringToFile(trailer->Archive, archivePath)) {
+        Skipped(what, "it could not be written into the work folder");
+        return;
+    }
+    switch (Unpack(archivePath, WorkFolder, what, IniFile::MaximumFileSize)) {
+    case platform::ExtractResult::Complete:
+        break;
+    case platform::ExtractResult::Refused:
+        work->Remove(trailer->Name + "~");
+        break;
+    case platform::ExtractResult::Incomplete:
+        Skipped(what, "it is damaged or could not be unpacked in full");
+        break;
+    }
 }
 
 bool PackageReader::ExtractPayloadItem(const std::string& name, const std::string& targetPath,
                                        const std::string& targetFolder)
 {
-    if (!Executable)
+    if (!Executable || GivenUp.contains(AsciiLower(name)))
         return false;
     const int64_t first = Settings.ReadInteger(PayloadIndexSection, name + "_1", 0);
     const int64_t last = Settings.ReadInteger(PayloadIndexSection, name + "_2", 0);
@@ -66,29 +96,94 @@ bool PackageReader::ExtractPayloadItem(const std::string& name, const std::strin
     const std::optional<platform::TargetFolder> folder = platform::TargetFolder::Open(folderOfTarget);
     if (!folder)
         return false;
-    const std::string fileName = FileNameOfPath(targetPath);
-    std::optional<platform::PendingFile> raw = folder->Create(fileName + "~");
-    if (!raw || !raw->AppendRange(*Executable, static_cast<uint64_t>(first), static_cast<uint64_t>(last - first)))
+    if (WriteItem(name, static_cast<uint64_t>(first), static_cast<uint64_t>(last - first), *folder, targetPath,
+                  unpackInto))
+        return true;
+    GivenUp.insert(AsciiLower(name));
+    return false;
+}
+
+bool PackageReader::WriteItem(const std::string& name, uint64_t first, uint64_t length,
+                              const platform::TargetFolder& folder, const std::string& targetPath,
+                              const std::string& unpackInto)
+{
+    const std::string what = "payload item \"" + name + "\"";
+    if (!Claim(folder, length, what))
         return false;
+    const std::string fileName = FileNameOfPath(targetPath);
+    std::optional<platform::PendingFile> raw = folder.Create(fileName + "~");
+    if (!raw)
+        return Skipped(what, "no file can be made for it in " + FolderOfPath(targetPath));
+    if (!raw->AppendRange(*Executable, first, length))
+        return Skipped(what, raw->Failure());
 
     if (Settings.ReadBool(PlainItemSection, name, false)) {
         // The item and its "~" twin hold the same bytes; one copy on disk
         // serves both names.
-        return raw->AlsoPublishAs(fileName) && raw->Commit();
+        if (!raw->AlsoPublishAs(fileName) || !raw->Commit())
+            return Skipped(what, raw->Failure());
+        return true;
     }
-    return raw->Commit() && UnzipTo(targetPath + "~", unpackInto);
+    if (!raw->Commit())
+        return Skipped(what, raw->Failure());
+    switch (Unpack(targetPath + "~", unpackInto, what, Unbounded)) {
+    case platform::ExtractResult::Complete:
+        return true;
+    case platform::ExtractResult::Refused:
+        folder.Remove(fileName + "~");
+        return false;
+    case platform::ExtractResult::Incomplete:
+        break;
+    }
+    return Skipped(what, "its archive is damaged or could not be unpacked in full");
 }
 
-bool PackageReader::UnzipTo(const std::string& archivePath, const std::string& targetFolder) const
+bool PackageReader::UnzipTo(const std::string& archivePath, const std::string& targetFolder)
+{
+    return Unpack(archivePath, targetFolder, "archive \"" + FileNameOfPath(archivePath) + "\"", Unbounded) ==
+           platform::ExtractResult::Complete;
+}
+
+platform::ExtractResult PackageReader::Unpack(const std::string& archivePath, const std::string& targetFolder,
+                                              const std::string& what, uint64_t bound)
 {
     const std::optional<platform::TargetFolder> archiveFolder =
         platform::TargetFolder::Open(FolderOfPath(archivePath));
     const std::optional<platform::TargetFolder> target =
         platform::TargetFolder::Open(targetFolder.empty() ? WorkFolder : targetFolder);
     if (!archiveFolder || !target)
-        return false;
+        return platform::ExtractResult::Incomplete;
     const std::optional<platform::ReadOnlyFile> archive = archiveFolder->OpenForReading(FileNameOfPath(archivePath));
-    return archive && platform::ExtractZipFlattened(*archive, *target, InflateBound);
+    if (!archive)
+        return platform::ExtractResult::Incomplete;
+    return platform::ExtractZipFlattened(*archive, *target, [&](uint64_t bytes) {
+        if (bytes > bound) {
+            log::Warning("%s refused: it unpacks to %llu bytes, more than the %llu it may", what.c_str(),
+                         Number(bytes), Number(bound));
+            return false;
+        }
+        return Claim(*target, bytes, what);
+    });
+}
+
+bool PackageReader::Claim(const platform::TargetFolder& folder, uint64_t bytes, const std::string& what)
+{
+    const std::optional<platform::FileSystemSpace> space = folder.Space();
+    switch (Budget.Claim(bytes, space)) {
+    case ExtractionBudget::Verdict::Allowed:
+        return true;
+    case ExtractionBudget::Verdict::OverBudget:
+        log::Warning("%s refused: %llu more bytes would pass the run's extraction budget of %llu bytes "
+                     "(%llu written)",
+                     what.c_str(), Number(bytes), Number(Budget.LimitBytes()), Number(Budget.Spent()));
+        return false;
+    case ExtractionBudget::Verdict::BelowReserve:
+        log::Warning("%s refused: %llu more bytes would leave less than the %llu-byte reserve free on the "
+                     "work folder's file system (%llu free)",
+                     what.c_str(), Number(bytes), Number(FreeSpaceReserve(space->Total)), Number(space->Available));
+        return false;
+    }
+    return false;
 }
 
 bool WriteStringToFile(std::string_view bytes, const std::string& path)

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "platform/ReadOnlyFile.h"
+#include "platform/TargetFolder.h"
+#include "platform/ZipArchive.h"
+#include "startup/ExtractionBudget.h"
 #include "startup/Folders.h"
 #include "startup/IniFile.h"
 #include "startup/PayloadSource.h"
@@ -10,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 namespace websaver {
 
@@ -17,21 +21,24 @@ namespace websaver {
 // unpacks the settings into the work folder, and copies payload items out of
 // the executable later, on demand. The executable stays open from a found
 // trailer until the reader goes, so items can be taken at any time.
+//
+// Everything the reader writes is counted against one budget for the run and
+// a reserve of free space (ExtractionBudget). An item that would cross either
+// is refused with a warning and leaves nothing behind; a write that fails (no
+// space, the file-size limit) costs that item only. An item that failed once
+// is not tried again in the run.
 class PackageReader final : public PayloadSource {
 public:
-    // No archive of a package may inflate to more than this in all: far more
-    // than any saver needs, and a ceiling on what a hostile one can write.
-    static constexpr uint64_t DefaultInflateBound = uint64_t{2} << 30;
-
     // `settingsFile` is read when items are extracted; it is filled only
     // after the trailer has been read, so it is held by reference.
-    explicit PackageReader(const IniFile& settingsFile, uint64_t inflateBound = DefaultInflateBound);
+    explicit PackageReader(const IniFile& settingsFile, uint64_t budgetLimit = ExtractionBudget::DefaultLimit);
 
     // Looks at the last bytes of the executable for the trailer. Sets
     // PackageFound and RunAsExe; when found, writes the settings archive to
     // WorkFolder + name + "~", unpacks it into the work folder and sets
-    // SettingsFile. A damaged archive leaves the package found but without a
-    // settings file, so every setting takes its default.
+    // SettingsFile. A damaged archive, or one that unpacks to more than a
+    // settings file may hold, leaves the package found but without a settings
+    // file, so every setting takes its default.
     void ReadPackageTrailer(const std::string& executablePath, StartupState& state, Folders& folders);
 
     // The item's range comes from the settings file's "zippos" section and
@@ -42,13 +49,29 @@ public:
 
     // Every member of the archive, each under its bare file name, into
     // `targetFolder` (the work folder when empty), replacing existing files.
-    bool UnzipTo(const std::string& archivePath, const std::string& targetFolder) const;
+    bool UnzipTo(const std::string& archivePath, const std::string& targetFolder);
 
 private:
+    // Counts `bytes` about to be written into `folder` for `what`; false,
+    // with a warning naming the rule, when the run's budget or the free-space
+    // reserve would be crossed.
+    bool Claim(const platform::TargetFolder& folder, uint64_t bytes, const std::string& what);
+    // UnzipTo for `what`, whose members may also unpack to no more than
+    // `bound` bytes in all.
+    platform::ExtractResult Unpack(const std::string& archivePath, const std::string& targetFolder,
+                                   const std::string& what, uint64_t bound);
+    // The writing half of ExtractPayloadItem, once the range and the folders
+    // are known to be good.
+    bool WriteItem(const std::string& name, uint64_t first, uint64_t length, const platform::TargetFolder& folder,
+                   const std::string& targetPath, const std::string& unpackInto);
+
     const IniFile& Settings;
-    uint64_t InflateBound;
+    ExtractionBudget Budget;
     std::string WorkFolder;
     std::optional<platform::ReadOnlyFile> Executable;
+    // Items that failed once, by lower-case name: another try would write the
+    // same bytes again, eat into the budget and fail the same way.
+    std::unordered_set<std::string> GivenUp;
 };
 
 // Creates or replaces `path` with `bytes`; with no bytes nothing is written

@@ -10,6 +10,7 @@
 #include "startup/Startup.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,9 @@ using namespace websaver;
 
 namespace {
 
-// Empties the work folder when the run ends, however main is left. Only the
-// copy that holds the single-instance guard owns it.
+// Empties the work folder when the run ends, however main is left. The
+// shared folder is only ever this run's when it holds the single-instance
+// guard; otherwise the run has a folder of its own.
 class WorkFolderCleanup {
 public:
     explicit WorkFolderCleanup(const Folders& folders) : Owned(folders) {}
@@ -53,20 +55,23 @@ int RunModeAction(ModeAction action, SaverProcess& process, PayloadSource* paylo
 
 int main(int argc, char** argv)
 {
+    platform::IgnoreFileSizeLimitSignal();
     SaverProcess process;
     const FolderRoots roots = FolderRoots::ForCurrentUser();
-    CreateWorkFolder(roots, process.Folder);
 
     platform::SingleInstanceLock guard(GuardLockPath(roots));
     if (guard.Result() == platform::SingleInstanceLock::Outcome::HeldByOther)
         return 0; // another copy runs: end silently and leave its files alone
+    const bool guarded = guard.Result() == platform::SingleInstanceLock::Outcome::Acquired;
+    CreateWorkFolder(roots, guarded ? WorkFolderChoice::Shared : WorkFolderChoice::OwnOnly, process.Folder);
     WorkFolderCleanup cleanup(process.Folder);
 
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     ParseCommandLine(arguments, process.Start, platform::ActiveWindow);
     process.Start.SaverKind = SaverKindWeb;
     const std::string executablePath = platform::ExecutablePath();
-    PackageReader package(process.SettingsFile);
+    PackageReader package(process.SettingsFile,
+                          BudgetLimitFromSetting(std::getenv("WEBSAVER_EXTRACTION_BUDGET_MIB")));
     package.ReadPackageTrailer(executablePath, process.Start, process.Folder);
 
     platform::RegistryStoreFile store(platform::RegistryStoreFile::DefaultRoot());

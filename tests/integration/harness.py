@@ -84,7 +84,9 @@ class UserEnvironment:
 
     @property
     def work_folder(self):
-        return os.path.join(self.runtime, "2Vexel")
+        """The work folder that every run of the user shares: on disk, under
+        TMPDIR, never in the small runtime folder."""
+        return os.path.join(self.tmp, f"2Vexel-{os.getuid()}")
 
     @property
     def lock_file(self):

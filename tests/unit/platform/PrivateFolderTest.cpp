@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <unistd.h>
 
 using namespace websaver::platform;
 using websaver::test::ModeOf;
@@ -17,20 +18,33 @@ namespace {
 TEST(PrivateFolderTest, CreatesAndAcceptsOnlyOwnClosedFolders)
 {
     TempFolder root;
-    EXPECT_TRUE(EnsurePrivateFolder(root.Path() + "new/"));
+    EXPECT_EQ(EnsurePrivateFolder(root.Path() + "new/"), FolderTrust::Private);
     EXPECT_EQ(ModeOf(root.Path() + "new"), 0700u);
-    EXPECT_TRUE(EnsurePrivateFolder(root.Path() + "new"));
+    EXPECT_EQ(EnsurePrivateFolder(root.Path() + "new"), FolderTrust::Private);
 
     fs::create_directory_symlink(root.Path() + "new", root.Path() + "link");
-    EXPECT_FALSE(EnsurePrivateFolder(root.Path() + "link/"));
+    EXPECT_EQ(EnsurePrivateFolder(root.Path() + "link/"), FolderTrust::Symlink);
 
     fs::create_directory(root.Path() + "open");
     fs::permissions(root.Path() + "open", fs::perms(0750));
-    EXPECT_FALSE(EnsurePrivateFolder(root.Path() + "open"));
+    EXPECT_EQ(EnsurePrivateFolder(root.Path() + "open"), FolderTrust::OpenToOthers);
     EXPECT_EQ(ModeOf(root.Path() + "open"), 0750u);
 
     root.Write("file", "");
-    EXPECT_FALSE(EnsurePrivateFolder(root.Path() + "file"));
+    EXPECT_EQ(EnsurePrivateFolder(root.Path() + "file"), FolderTrust::NotAFolder);
+    EXPECT_EQ(EnsurePrivateFolder(root.Path() + "missing/below"), FolderTrust::CannotCreate);
+    EXPECT_STREQ(DescribeFolderTrust(FolderTrust::Symlink), "it is a symlink");
+}
+
+TEST(PrivateFolderTest, AnotherUsersFolderIsRefused)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give a folder to another user";
+    TempFolder root;
+    fs::create_directory(root.Path() + "theirs");
+    fs::permissions(root.Path() + "theirs", fs::perms(0700));
+    ASSERT_EQ(::chown((root.Path() + "theirs").c_str(), 65534, 65534), 0);
+    EXPECT_EQ(EnsurePrivateFolder(root.Path() + "theirs"), FolderTrust::NotOurs);
 }
 
 TEST(PrivateFolderTest, FreshFoldersAreNewEachTime)

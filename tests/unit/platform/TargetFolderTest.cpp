@@ -1,9 +1,12 @@
 #include "platform/TargetFolder.h"
 
+#include "FileSizeLimit.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 using namespace websaver::platform;
@@ -103,6 +106,57 @@ TEST(TargetFolderTest, RangesAreCopiedExactlyAndReadingRefusesLinks)
     EXPECT_TRUE(folder->OpenForReading("target"));
     EXPECT_FALSE(folder->OpenForReading("link"));
     EXPECT_FALSE(folder->OpenForReading("missing"));
+}
+
+TEST(TargetFolderTest, AWritePastTheFileSizeLimitFailsWithItsReasonAndLeavesNothing)
+{
+    TempFolder root;
+    const std::string source = root.Write("source", std::string(200000, 's'));
+    auto in = ReadOnlyFile::Open(source);
+    fs::create_directory(root.Path() + "out");
+    auto folder = TargetFolder::Open(root.Path() + "out");
+    ASSERT_TRUE(in && folder);
+    {
+        FileSizeLimit limit(64 * 1024);
+        ASSERT_TRUE(limit.IsActive());
+        auto copied = folder->Create("copied");
+        auto appended = folder->Create("appended");
+        ASSERT_TRUE(copied && appended);
+        EXPECT_FALSE(copied->AppendRange(*in, 0, 200000));
+        EXPECT_EQ(copied->Failure(), std::strerror(EFBIG));
+        EXPECT_FALSE(appended->Append(std::string(200000, 'a')));
+        EXPECT_EQ(appended->Failure(), std::strerror(EFBIG));
+    }
+    EXPECT_TRUE(fs::is_empty(root.Path() + "out"));
+}
+
+TEST(TargetFolderTest, RemoveFilesKeepsSubfoldersAndALinkedFolderIsNotOpened)
+{
+    TempFolder outside;
+    outside.Write("precious", "keep");
+    TempFolder root;
+    root.Write("a", "");
+    root.Write("sub/inner", "");
+    fs::create_symlink(outside.Path() + "precious", root.Path() + "link");
+    fs::create_directory_symlink(outside.Path(), root.Path() + "linkdir");
+
+    EXPECT_FALSE(TargetFolder::OpenWithoutFollowing(root.Path() + "linkdir/"));
+    auto folder = TargetFolder::OpenWithoutFollowing(root.Path());
+    ASSERT_TRUE(folder);
+    folder->RemoveFiles();
+    EXPECT_EQ(Snapshot(root.Path()), (std::map<std::string, std::string>{{"sub", "/"}, {"sub/inner", ""}}));
+    EXPECT_EQ(Snapshot(outside.Path()), (std::map<std::string, std::string>{{"precious", "keep"}}));
+}
+
+TEST(TargetFolderTest, SpaceIsThatOfTheFoldersFileSystem)
+{
+    TempFolder root;
+    auto folder = TargetFolder::Open(root.Path());
+    ASSERT_TRUE(folder);
+    const auto space = folder->Space();
+    ASSERT_TRUE(space);
+    EXPECT_GT(space->Total, 0u);
+    EXPECT_LE(space->Available, space->Total);
 }
 
 } // namespace

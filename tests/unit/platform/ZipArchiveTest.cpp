@@ -1,5 +1,6 @@
 #include "platform/ZipArchive.h"
 
+#include "FileSizeLimit.h"
 #include "TempFolder.h"
 #include "ZipFixtures.h"
 
@@ -20,8 +21,8 @@ using Files = std::map<std::string, std::string>;
 struct ExtractCase {
     const char* Name;
     std::function<std::string()> Archive;
-    uint64_t Bound;
-    bool Complete;
+    uint64_t Bound; // the claim is granted up to this many bytes
+    ExtractResult Result;
     Files Expected; // everything under the test's root afterwards
 };
 
@@ -43,7 +44,13 @@ TEST_P(ExtractTest, WritesOnlyBareMembersInsideTheFolder)
     auto archive = ReadOnlyFile::Open(archivePath);
     auto folder = TargetFolder::Open(root.Path() + "out");
     ASSERT_TRUE(archive && folder);
-    EXPECT_EQ(ExtractZipFlattened(*archive, *folder, c.Bound), c.Complete);
+    int claims = 0;
+    const SpaceClaim claim = [&](uint64_t bytes) {
+        ++claims;
+        return bytes <= c.Bound;
+    };
+    EXPECT_EQ(ExtractZipFlattened(*archive, *folder, claim), c.Result);
+    EXPECT_LE(claims, 1);
 
     Files expected = c.Expected;
     expected["secret"] = "keep";
@@ -68,27 +75,37 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ExtractCase{"StoredAndDeflated",
                     [] { return MakeZip({{"a.htm", "A", false}, {"b.htm", std::string(5000, 'b'), true}}); },
-                    Large, true, {{"out/a.htm", "A"}, {"out/b.htm", std::string(5000, 'b')}}},
+                    Large, ExtractResult::Complete, {{"out/a.htm", "A"}, {"out/b.htm", std::string(5000, 'b')}}},
         ExtractCase{"FolderPathsAreDropped",
                     [] { return MakeZip({{"site/", ""}, {"site/pages/a.htm", "A"}, {"win\\dir\\b.htm", "B"}}); },
-                    Large, true, {{"out/a.htm", "A"}, {"out/b.htm", "B"}}},
+                    Large, ExtractResult::Complete, {{"out/a.htm", "A"}, {"out/b.htm", "B"}}},
         ExtractCase{"AbsoluteAndParentNamesStayInside",
                     [] {
                         return MakeZip({{"/etc/c.htm", "C"}, {"../../d.htm", "D"}, {"..", "x"}, {"x/..", "y"},
                                         {"x/.", "z"}});
                     },
-                    Large, true, {{"out/c.htm", "C"}, {"out/d.htm", "D"}}},
+                    Large, ExtractResult::Complete, {{"out/c.htm", "C"}, {"out/d.htm", "D"}}},
         ExtractCase{"SymlinkMembersAreSkipped",
-                    [] { return MakeZip({{"link.htm", "../secret", true, true}, {"ok.htm", "ok"}}); }, Large, true,
+                    [] { return MakeZip({{"link.htm", "../secret", true, true}, {"ok.htm", "ok"}}); }, Large, ExtractResult::Complete,
                     {{"out/ok.htm", "ok"}}},
         ExtractCase{"PlantedSymlinkIsReplacedNotFollowed",
-                    [] { return MakeZip({{"planted.htm", "new"}}); }, Large, true, {{"out/planted.htm", "new"}}},
+                    [] { return MakeZip({{"planted.htm", "new"}}); }, Large, ExtractResult::Complete, {{"out/planted.htm", "new"}}},
         ExtractCase{"LaterMemberOfTheSameNameWins",
-                    [] { return MakeZip({{"one/a.htm", "first"}, {"two/a.htm", "second"}}); }, Large, true,
+                    [] { return MakeZip({{"one/a.htm", "first"}, {"two/a.htm", "second"}}); }, Large, ExtractResult::Complete,
                     {{"out/a.htm", "second"}}},
         ExtractCase{"InflatingPastTheBoundIsRefused",
                     [] { return MakeZip({{"small.htm", "s"}, {"bomb.bin", Zeros}, {"after.htm", "a"}}); },
-                    64 * 1024, false, {{"out/small.htm", "s"}}},
+                    64 * 1024, ExtractResult::Refused, {}},
+        ExtractCase{"ClaimMetExactly",
+                    [] { return MakeZip({{"a.htm", std::string(100, 'a')}, {"b.htm", std::string(50, 'b')}}); },
+                    150, ExtractResult::Complete,
+                    {{"out/a.htm", std::string(100, 'a')}, {"out/b.htm", std::string(50, 'b')}}},
+        ExtractCase{"OneByteOverTheClaimWritesNothing",
+                    [] { return MakeZip({{"a.htm", std::string(100, 'a')}, {"b.htm", std::string(50, 'b')}}); },
+                    149, ExtractResult::Refused, {}},
+        ExtractCase{"ClaimCountsOnlyWhatIsWritten",
+                    [] { return MakeZip({{"dir/", ""}, {"link.htm", Zeros, true, true}, {"a.htm", "A"}}); }, 1,
+                    ExtractResult::Complete, {{"out/a.htm", "A"}}},
         ExtractCase{"DeclaredSizeThatLiesIsRefused",
                     [] {
                         return Damaged(
@@ -98,34 +115,34 @@ INSTANTIATE_TEST_SUITE_P(
                             },
                             {{"big.bin", Zeros}});
                     },
-                    Large, false, {}},
+                    10, ExtractResult::Incomplete, {}},
         ExtractCase{"LocalAndCentralHeadersDisagree",
                     [] {
                         return Damaged([](std::string& z) { z[LocalHeaderOffset(z, 0) + 30] = 'X'; },
                                        {{"a.htm", "A"}});
                     },
-                    Large, false, {}},
+                    Large, ExtractResult::Incomplete, {}},
         ExtractCase{"OverlappingMembers",
                     [] {
                         return Damaged(
                             [](std::string& z) { Poke32(z, CentralHeaderOffset(z, 1) + 42, 0); },
                             {{"a.htm", Zeros}, {"b.htm", Zeros}});
                     },
-                    Large, false, {}},
+                    Large, ExtractResult::Incomplete, {}},
         ExtractCase{"DamagedDataFailsItsCheck",
                     [] {
                         return Damaged([](std::string& z) { z[LocalHeaderOffset(z, 0) + 30 + 5] ^= 1; },
                                        {{"a.htm", "plain", false}});
                     },
-                    Large, false, {}},
+                    Large, ExtractResult::Incomplete, {}},
         ExtractCase{"TruncatedArchive",
                     [] {
                         std::string zip = MakeZip({{"a.htm", std::string(3000, 'a')}});
                         return zip.substr(0, zip.size() / 2);
                     },
-                    Large, false, {}},
-        ExtractCase{"NotAnArchive", [] { return std::string("MZ not a zip at all"); }, Large, false, {}},
-        ExtractCase{"EmptyFile", [] { return std::string(); }, Large, false, {}}),
+                    Large, ExtractResult::Incomplete, {}},
+        ExtractCase{"NotAnArchive", [] { return std::string("MZ not a zip at all"); }, Large, ExtractResult::Incomplete, {}},
+        ExtractCase{"EmptyFile", [] { return std::string(); }, Large, ExtractResult::Incomplete, {}}),
     [](const testing::TestParamInfo<ExtractCase>& info) { return info.param.Name; });
 
 TEST(ZipArchiveTest, SingleMemberArchiveRoundTrips)
@@ -139,8 +156,27 @@ TEST(ZipArchiveTest, SingleMemberArchiveRoundTrips)
     fs::create_directory(root.Path() + "out");
     auto folder = TargetFolder::Open(root.Path() + "out");
     ASSERT_TRUE(archive && folder);
-    EXPECT_TRUE(ExtractZipFlattened(*archive, *folder, Large));
+    EXPECT_EQ(ExtractZipFlattened(*archive, *folder, [](uint64_t bytes) { return bytes == 100000; }),
+              ExtractResult::Complete);
     EXPECT_EQ(Snapshot(root.Path() + "out"), (Files{{"page=1.htm", content}}));
+}
+
+TEST(ZipArchiveTest, AMemberPastTheFileSizeLimitCostsOnlyItself)
+{
+    TempFolder root;
+    const std::string zip = MakeZip({{"big.bin", std::string(256 * 1024, 'x'), false}, {"small.htm", "small"}});
+    auto archive = ReadOnlyFile::Open(root.Write("a.zip", zip));
+    fs::create_directory(root.Path() + "out");
+    auto folder = TargetFolder::Open(root.Path() + "out");
+    ASSERT_TRUE(archive && folder);
+    ExtractResult result;
+    {
+        FileSizeLimit limit(64 * 1024);
+        ASSERT_TRUE(limit.IsActive());
+        result = ExtractZipFlattened(*archive, *folder, [](uint64_t) { return true; });
+    }
+    EXPECT_EQ(result, ExtractResult::Incomplete);
+    EXPECT_EQ(Snapshot(root.Path() + "out"), (Files{{"small.htm", "small"}}));
 }
 
 } // namespace

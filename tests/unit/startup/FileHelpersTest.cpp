@@ -83,6 +83,18 @@ TEST(FileHelpersTest, EmptyFolderDeletesFilesOnlyAndNeverFollowsLinks)
     EXPECT_TRUE(std::filesystem::exists(precious));
 }
 
+TEST(FileHelpersTest, EmptyFolderLeavesAFolderReachedThroughASymlinkAlone)
+{
+    TempFolder outside;
+    outside.Write("precious.txt", "keep");
+    TempFolder folder;
+    std::filesystem::create_directory_symlink(outside.Path(), folder.Path() + "tmp");
+
+    EmptyFolder(folder.Path() + "tmp/");
+    EmptyFolder(folder.Path() + "tmp");
+    EXPECT_TRUE(std::filesystem::exists(outside.Path() + "precious.txt"));
+}
+
 TEST(FileHelpersTest, PathParts)
 {
     EXPECT_EQ(FileNameOfPath("/a/b/c.scr"), "c.scr");

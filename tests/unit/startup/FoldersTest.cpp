@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <unistd.h>
 
 using namespace websaver;
 using websaver::test::ModeOf;
+using websaver::test::Snapshot;
 using websaver::test::TempFolder;
 namespace fs = std::filesystem;
 
@@ -22,79 +25,126 @@ protected:
         return FolderRoots{Runtime.Path(), Temp.Path(), ::getuid(), "/usr/lib/websaver/", Data.Path()};
     }
 
+    // The folder that every run of the user shares.
+    std::string Shared() const { return Temp.Path() + "2Vexel-" + std::to_string(::getuid()) + "/"; }
+
     TempFolder Runtime;
     TempFolder Temp;
     TempFolder Data;
     TempFolder Config;
 };
 
-TEST_F(FoldersTest, WorkFolderIsPrivateUnderTheRuntimeFolder)
+TEST_F(FoldersTest, WorkFolderIsPrivateOnDiskUnderTheTempFolder)
 {
     Folders folders;
-    CreateWorkFolder(Roots(), folders);
-    EXPECT_EQ(folders.WorkFolder, Runtime.Path() + "2Vexel/");
+    CreateWorkFolder(Roots(), WorkFolderChoice::Shared, folders);
+    EXPECT_EQ(folders.WorkFolder, Shared());
     EXPECT_EQ(folders.SystemFolder, "/usr/lib/websaver/");
     EXPECT_FALSE(folders.WorkFolderIsPrivateFallback);
     EXPECT_TRUE(fs::is_directory(folders.WorkFolder + "tmp"));
-    EXPECT_EQ(ModeOf(Runtime.Path() + "2Vexel"), 0700u);
+    EXPECT_EQ(ModeOf(folders.WorkFolder), 0700u);
     EXPECT_EQ(ModeOf(folders.WorkFolder + "tmp"), 0700u);
+    EXPECT_TRUE(fs::is_empty(Runtime.Path())) << "the runtime folder is for the lock alone";
 }
 
-TEST_F(FoldersTest, WithoutRuntimeFolderTheTempFolderGetsAPerUserName)
+TEST_F(FoldersTest, WithoutRuntimeFolderTheWorkFolderStaysTheSame)
 {
     FolderRoots roots = Roots();
     roots.RuntimeDir.clear();
     Folders folders;
-    CreateWorkFolder(roots, folders);
-    EXPECT_EQ(folders.WorkFolder, Temp.Path() + "2Vexel-" + std::to_string(::getuid()) + "/");
+    CreateWorkFolder(roots, WorkFolderChoice::Shared, folders);
+    EXPECT_EQ(folders.WorkFolder, Shared());
     EXPECT_EQ(ModeOf(folders.WorkFolder), 0700u);
 }
 
-TEST_F(FoldersTest, UntrustworthyWorkFolderIsNeverWrittenThrough)
+TEST_F(FoldersTest, UntrustworthyWorkFolderIsNeverWrittenThroughNorEmptied)
 {
     TempFolder victim;
+    victim.Write("keep.txt", "keep");
     struct Plant {
         const char* Name;
         std::function<void(const std::string&)> Make;
     };
-    const std::vector<Plant> plants{
+    std::vector<Plant> plants{
         {"symlink", [&](const std::string& p) { fs::create_directory_symlink(victim.Path(), p); }},
-        {"file", [&](const std::string& p) { Runtime.Write("2Vexel", "not a folder"); (void)p; }},
-        {"open to others", [&](const std::string& p) { fs::create_directory(p); fs::permissions(p, fs::perms(0777)); }},
+        {"file", [&](const std::string& p) { Temp.Write(fs::path(p).filename().string(), "not a folder"); }},
+        {"open to others",
+         [&](const std::string& p) {
+             Temp.Write(fs::path(p).filename().string() + "/keep.txt", "keep");
+             fs::permissions(p, fs::perms(0777));
+         }},
     };
+    if (::geteuid() == 0)
+        plants.push_back({"another user's", [&](const std::string& p) {
+                              Temp.Write(fs::path(p).filename().string() + "/keep.txt", "keep");
+                              fs::permissions(p, fs::perms(0700));
+                              ASSERT_EQ(::chown(p.c_str(), 65534, 65534), 0);
+                          }});
     for (const Plant& plant : plants) {
         SCOPED_TRACE(plant.Name);
-        const std::string usual = Runtime.Path() + "2Vexel";
+        const std::string usual = Shared().substr(0, Shared().size() - 1);
         fs::remove_all(usual);
         plant.Make(usual);
-        const auto before = fs::symlink_status(usual).type();
+        const auto before = Snapshot(Temp.Path());
 
         Folders folders;
-        CreateWorkFolder(Roots(), folders);
+        CreateWorkFolder(Roots(), WorkFolderChoice::Shared, folders);
         EXPECT_TRUE(folders.WorkFolderIsPrivateFallback);
-        EXPECT_EQ(folders.WorkFolder.rfind(Temp.Path() + "2Vexel-", 0), 0u);
+        EXPECT_EQ(folders.WorkFolder.rfind(Shared().substr(0, Shared().size() - 1) + "-", 0), 0u);
         EXPECT_EQ(ModeOf(folders.WorkFolder), 0700u);
         EXPECT_TRUE(fs::is_directory(folders.WorkFolder + "tmp"));
-        EXPECT_EQ(fs::symlink_status(usual).type(), before);
-        EXPECT_TRUE(fs::is_empty(victim.Path()));
 
-        // The fallback folder belongs to this process alone and goes at exit.
+        // The fallback folder belongs to this process alone and goes at exit;
+        // the refused one is left exactly as it was.
         CleanWorkFolder(folders);
         EXPECT_FALSE(fs::exists(folders.WorkFolder));
+        EXPECT_EQ(Snapshot(Temp.Path()), before);
+        EXPECT_EQ(Snapshot(victim.Path()), (std::map<std::string, std::string>{{"keep.txt", "keep"}}));
     }
+}
+
+TEST_F(FoldersTest, ARunWithoutTheGuardLeavesTheSharedFolderAlone)
+{
+    Temp.Write(Shared().substr(Temp.Path().size()) + "page.htm", "in use by a running copy");
+    fs::permissions(Shared(), fs::perms(0700));
+    const auto before = Snapshot(Temp.Path());
+
+    Folders folders;
+    CreateWorkFolder(Roots(), WorkFolderChoice::OwnOnly, folders);
+    EXPECT_TRUE(folders.WorkFolderIsPrivateFallback);
+    EXPECT_NE(folders.WorkFolder, Shared());
+    EXPECT_TRUE(fs::is_directory(folders.WorkFolder + "tmp"));
+    CleanWorkFolder(folders);
+    EXPECT_EQ(Snapshot(Temp.Path()), before);
 }
 
 TEST_F(FoldersTest, CleanWorkFolderEmptiesButKeepsTheFolders)
 {
     Folders folders;
-    CreateWorkFolder(Roots(), folders);
-    Runtime.Write("2Vexel/set.ini", "x");
-    Runtime.Write("2Vexel/set.ini~", "x");
-    Runtime.Write("2Vexel/tmp/part", "x");
+    CreateWorkFolder(Roots(), WorkFolderChoice::Shared, folders);
+    Temp.Write(folders.WorkFolder.substr(Temp.Path().size()) + "set.ini", "x");
+    Temp.Write(folders.WorkFolder.substr(Temp.Path().size()) + "set.ini~", "x");
+    Temp.Write(folders.WorkFolder.substr(Temp.Path().size()) + "tmp/part", "x");
     CleanWorkFolder(folders);
     EXPECT_TRUE(fs::is_directory(folders.WorkFolder + "tmp"));
     EXPECT_TRUE(fs::is_empty(folders.WorkFolder + "tmp"));
     EXPECT_EQ(std::distance(fs::directory_iterator(folders.WorkFolder), fs::directory_iterator()), 1);
+}
+
+TEST_F(FoldersTest, CleanUpNeverFollowsASymlinkedTmpSubfolder)
+{
+    TempFolder victim;
+    victim.Write("keep.txt", "keep");
+    fs::create_directories(Shared());
+    fs::permissions(Shared(), fs::perms(0700));
+    fs::create_directory_symlink(victim.Path(), Shared() + "tmp");
+
+    Folders folders;
+    CreateWorkFolder(Roots(), WorkFolderChoice::Shared, folders);
+    EXPECT_EQ(folders.WorkFolder, Shared());
+    EXPECT_TRUE(fs::is_symlink(Shared() + "tmp")) << "a refused tmp is left as it is";
+    CleanWorkFolder(folders);
+    EXPECT_EQ(Snapshot(victim.Path()), (std::map<std::string, std::string>{{"keep.txt", "keep"}}));
 }
 
 TEST_F(FoldersTest, LocateFoldersFixesNamesAndTheSettingsFile)

@@ -8,6 +8,9 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <tuple>
+#include <vector>
 
 using namespace websaver;
 using namespace websaver::test;
@@ -118,6 +121,21 @@ INSTANTIATE_TEST_SUITE_P(
                     "set.ini", [] { return Files{{"set.ini~", SetIniZip().substr(0, 40)}}; }},
         TrailerCase{"NoArchiveAtAll", "ocean.scr", [] { return Program(10) + Trailer("set.ini", ""); }, true, false,
                     "set.ini", [] { return Files{}; }},
+        TrailerCase{"SettingsPastTheSizeBoundAreRefused", "ocean.scr",
+                    [] {
+                        return Program(10) +
+                               Trailer("set.ini", MakeZip({{"set.ini", std::string(IniFile::MaximumFileSize + 1, ' ')}}));
+                    },
+                    true, false, "set.ini", [] { return Files{}; }},
+        TrailerCase{"ManyMembersCountTogether", "ocean.scr",
+                    [] {
+                        const std::string third(IniFile::MaximumFileSize / 3 + 1, ' ');
+                        return Program(10) + Trailer("set.ini", MakeZip({{"set.ini", Settings},
+                                                                         {"a/set.ini", third},
+                                                                         {"b/set.ini", third},
+                                                                         {"c/set.ini", third}}));
+                    },
+                    true, false, "set.ini", [] { return Files{}; }},
         TrailerCase{"SymlinkMemberIsSkipped", "ocean.scr",
                     [] { return Program(10) + Trailer("set.ini", MakeZip({{"set.ini", "/etc/passwd", true, true}})); },
                     true, false, "set.ini",
@@ -250,6 +268,87 @@ TEST(PayloadTest, ExtractingAgainReplacesTheFileAndAPlantedLink)
                                                     {"work/page.htm~", package.Items.at("page.htm")},
                                                     {"work/song.mp3", song},
                                                     {"work/song.mp3~", song}}));
+}
+
+// A package of the given items (name, raw bytes, plain) behind a program part.
+struct BudgetPackage {
+    explicit BudgetPackage(const std::vector<std::tuple<std::string, std::string, bool>>& items)
+    {
+        std::string bytes = Program(100);
+        std::string index = "[zippos]\r\n";
+        std::string plain = "[notzip]\r\n";
+        for (const auto& [name, raw, isPlain] : items) {
+            index += name + "_1=" + std::to_string(bytes.size()) + "\r\n";
+            bytes += raw;
+            index += name + "_2=" + std::to_string(bytes.size()) + "\r\n";
+            if (isPlain)
+                plain += name + "=1\r\n";
+        }
+        SettingsText = index + plain;
+        SettingsArchive = MakeZip({{"set.ini", SettingsText}});
+        Executable = Savers.Write("ocean.scr", bytes + Trailer("set.ini", SettingsArchive));
+        fs::create_directory(Root.Path() + "work");
+    }
+
+    // What start-up writes before the first item: the archive and its member.
+    uint64_t SettingsCost() const { return SettingsArchive.size() + SettingsText.size(); }
+
+    TempFolder Savers;
+    TempFolder Root;
+    std::string SettingsText;
+    std::string SettingsArchive;
+    std::string Executable;
+};
+
+TEST(PayloadTest, ItemsThatWouldPassTheRunsBudgetAreRefusedAndLeaveNothing)
+{
+    const std::string zipped = MakeZip({{"c.htm", std::string(5000, 'c')}});
+    BudgetPackage package({{"a.bin", std::string(1000, 'a'), true},
+                           {"b.bin", std::string(1000, 'b'), true},
+                           {"c.htm", zipped, false},
+                           {"d.bin", std::string(10, 'd'), true},
+                           {"e.bin", std::string(200, 'e'), true}});
+    // Room for a, b, the raw copy of c and d, but not for what c unpacks to:
+    // c's raw bytes count although they are removed again.
+    const uint64_t limit = package.SettingsCost() + 2000 + zipped.size() + 110;
+    IniFile settings;
+    PackageReader reader(settings, limit);
+    Folders folders;
+    folders.WorkFolder = package.Root.Path() + "work/";
+    StartupState state;
+    reader.ReadPackageTrailer(package.Executable, state, folders);
+    settings = IniFile::Load(folders.SettingsFile);
+
+    std::map<std::string, bool> extracted;
+    for (const char* name : {"a.bin", "b.bin", "c.htm", "d.bin", "e.bin"})
+        extracted[name] = reader.ExtractPayloadItem(name, folders.WorkFolder + name, "");
+    EXPECT_EQ(extracted, (std::map<std::string, bool>{
+                             {"a.bin", true}, {"b.bin", true}, {"c.htm", false}, {"d.bin", true}, {"e.bin", false}}));
+    EXPECT_EQ(Snapshot(folders.WorkFolder), (Files{{"a.bin", std::string(1000, 'a')},
+                                                   {"a.bin~", std::string(1000, 'a')},
+                                                   {"b.bin", std::string(1000, 'b')},
+                                                   {"b.bin~", std::string(1000, 'b')},
+                                                   {"d.bin", "dddddddddd"},
+                                                   {"d.bin~", "dddddddddd"},
+                                                   {"set.ini", package.SettingsText},
+                                                   {"set.ini~", package.SettingsArchive}}));
+}
+
+TEST(PayloadTest, AnItemThatFailedIsNotTriedAgainInTheRun)
+{
+    BudgetPackage package({{"page.htm", "not an archive", false}});
+    IniFile settings;
+    PackageReader reader(settings);
+    Folders folders;
+    folders.WorkFolder = package.Root.Path() + "work/";
+    StartupState state;
+    reader.ReadPackageTrailer(package.Executable, state, folders);
+    settings = IniFile::Load(folders.SettingsFile);
+
+    EXPECT_FALSE(reader.ExtractPayloadItem("page.htm", folders.WorkFolder + "page.htm", ""));
+    ASSERT_TRUE(fs::remove(folders.WorkFolder + "page.htm~"));
+    EXPECT_FALSE(reader.ExtractPayloadItem("PAGE.HTM", folders.WorkFolder + "page.htm", ""));
+    EXPECT_FALSE(fs::exists(folders.WorkFolder + "page.htm~")) << "the damaged item was copied out again";
 }
 
 TEST(PayloadTest, NothingIsExtractedWithoutAPackage)
