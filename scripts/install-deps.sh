@@ -5,7 +5,8 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
-  libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev libxss-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev libxss-dev libgdk-pixbuf-2.0-dev
+  fonts-liberation2 fonts-comic-neue  # the settings dialog's fonts
   libzip-dev zlib1g-dev libcurl4-openssl-dev
   libgtest-dev libgmock-dev
   xvfb xauth xdotool x11-utils imagemagick dbus-x11 openbox

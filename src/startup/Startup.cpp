@@ -1,6 +1,7 @@
 #include "startup/Startup.h"
 
 #include "content/ContentList.h"
+#include "user_settings/UserOverrides.h"
 
 namespace websaver {
 
@@ -11,6 +12,11 @@ void LoadSaver(SaverProcess& process, const std::string& executablePath, const F
     process.SettingsFile =
         LocateFolders(process.Start, executablePath, roots, store, process.Folder, process.Setting);
     ReadSettings(process.SettingsFile, process.Folder.InstallFolder, process.Setting);
+    // A packaged saver's settings file is unpacked afresh at every start, so
+    // the user's own choices live in the per-user store; without a package
+    // the settings file itself keeps them.
+    if (process.Start.PackageFound)
+        ReadUserOverrides(store, executablePath, process.Start.SaverKind, process.Setting);
     process.Music.UseMciForMp3 = process.Setting.MediaPlayerMp3;
     LoadContentLists(process.SettingsFile, process.Setting, process.Random,
                      ListContext{process.Start.PackageFound, process.Folder.WorkFolder, payload});

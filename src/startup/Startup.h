@@ -26,8 +26,9 @@ struct SaverProcess {
 };
 
 // The loading sequence: seed the generator, fix the folders and open the
-// settings file, read the settings, load the five content lists and shuffle
-// those that ask for it. `payload` serves the package's files when one was
+// settings file, read the settings and, for a packaged saver, the user's
+// choices over them, load the five content lists and shuffle those that ask
+// for it. `payload` serves the package's files when one was
 // found.
 void LoadSaver(SaverProcess& process, const std::string& executablePath, const FolderRoots& roots,
                RegistryStore& store, PayloadSource* payload);

@@ -1,13 +1,16 @@
 // Entry point of the websaver runtime.
 
+#include "platform/ConfigDialogGtk.h"
 #include "platform/DesktopFocus.h"
 #include "platform/Files.h"
 #include "platform/RegistryKeyFile.h"
+#include "platform/ShellGio.h"
 #include "platform/SingleInstanceLock.h"
 #include "platform/WebWindow.h"
 #include "startup/CommandLine.h"
 #include "startup/PackageReader.h"
 #include "startup/Startup.h"
+#include "user_settings/DistributeConfigForm.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -32,7 +35,23 @@ private:
     const Folders& Owned;
 };
 
-int RunModeAction(ModeAction action, SaverProcess& process, PayloadSource* payload)
+// The settings dialog is the run's main window: the run ends when it closes.
+int RunSettingsDialog(SaverProcess& process, const std::string& executablePath, RegistryStore& store,
+                      PayloadSource* payload)
+{
+    if (!platform::ConfigDialogGtk::OpenDisplay()) {
+        std::fputs("websaver: cannot open the display\n", stderr);
+        return 1;
+    }
+    platform::ConfigDialogGtk window;
+    platform::ShellGio shell;
+    TDistributeConfigForm form(ConfigFormServices{process, window, shell, store, executablePath, payload});
+    window.Run(form);
+    return 0;
+}
+
+int RunModeAction(ModeAction action, SaverProcess& process, const std::string& executablePath, RegistryStore& store,
+                  PayloadSource* payload)
 {
     switch (action) {
     case ModeAction::PasswordChange:
@@ -43,6 +62,7 @@ int RunModeAction(ModeAction action, SaverProcess& process, PayloadSource* paylo
     case ModeAction::WebWindow:
         return platform::RunWebWindow(process, payload);
     case ModeAction::SettingsDialog:
+        return RunSettingsDialog(process, executablePath, store, payload);
     case ModeAction::StaticPreview:
     case ModeAction::NamePreview:
         break;
@@ -77,7 +97,7 @@ int main(int argc, char** argv)
     platform::RegistryStoreFile store(platform::RegistryStoreFile::DefaultRoot());
     LoadSaver(process, executablePath, roots, store, &package);
 
-    const int result = RunModeAction(ChooseModeAction(process.Start, false), process, &package);
+    const int result = RunModeAction(ChooseModeAction(process.Start, false), process, executablePath, store, &package);
     if (ShouldReturnToWindow(process.Start))
         platform::ActivateWindow(process.Start.ReturnWindow);
     return result;

@@ -68,6 +68,30 @@ TEST(StartupTest, LoadSaverReadsTheSettingsNextToTheExecutable)
     EXPECT_EQ(process.Setting.Back_Image_Path, root.Path() + "data/2vexel/Screensaver/background/");
 }
 
+// The user's choices count for a packaged saver only, whose settings file is
+// unpacked afresh at every start; a saver beside its settings file keeps them
+// there.
+TEST(StartupTest, UserChoicesAreLaidOverThePackageOnly)
+{
+    for (const bool packaged : {false, true}) {
+        TempFolder root;
+        const std::string exe = root.Write("savers/ocean.scr", "");
+        const std::string settings = root.Write("savers/ocean.002", "[Set]\r\nWebInterval=7\r\nPlayMusic=1\r\n");
+        const FolderRoots roots{root.Path() + "run/", root.Path() + "tmp/", ::getuid(), "/lib/", root.Path() + "data/"};
+        platform::RegistryStoreFile store(root.Path() + "config/");
+        store.OpenOrCreate("Software\\Vexel2Soft\\ocean.scr")->SetDword("WebInterval", 30);
+        store.OpenOrCreate("Software\\Vexel2Soft\\ocean.scr")->SetDword("PlayMusic", 0);
+
+        SaverProcess process;
+        process.Start.PackageFound = packaged;
+        process.Start.SaverKind = SaverKindWeb;
+        process.Folder.SettingsFile = settings;
+        LoadSaver(process, exe, roots, store, nullptr);
+        EXPECT_EQ(process.Setting.WebInterval, packaged ? 30 : 7) << packaged;
+        EXPECT_EQ(process.Setting.PlayMusic, !packaged) << packaged;
+    }
+}
+
 TEST(StartupTest, MissingSettingsFileGivesDefaults)
 {
     TempFolder root;

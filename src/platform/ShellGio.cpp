@@ -1,0 +1,19 @@
+#include "platform/ShellGio.h"
+
+#include "platform/DesktopGtk.h"
+#include "platform/Log.h"
+
+#include <gio/gio.h>
+
+namespace websaver::platform {
+
+void ShellGio::Open(const std::string& address)
+{
+    GError* error = nullptr;
+    if (!g_app_info_launch_default_for_uri(FileUriOf(address).c_str(), nullptr, &error)) {
+        log::Warning("no application opens %s: %s", log::MaskAddress(address).c_str(), error->message);
+        g_error_free(error);
+    }
+}
+
+} // namespace websaver::platform

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "content/ItemReference.h"
+#include "startup/Startup.h"
+#include "user_settings/ConfigDialogView.h"
+
+#include <string>
+
+namespace websaver {
+
+class PayloadSource;
+class RegistryStore;
+class Shell;
+
+// What the settings dialog works with.
+struct ConfigFormServices {
+    SaverProcess& Process;
+    ConfigDialogView& View;
+    Shell& Desktop;
+    RegistryStore& Store;
+    // The user's choices are kept per executable file name.
+    std::string ExecutablePath;
+    PayloadSource* Payload = nullptr;
+};
+
+// The settings dialog: fills its components from the settings, keeps the
+// exit-condition boxes consistent, and on OK stores the choices in the
+// settings record, the settings file and, for a packaged saver, the per-user
+// store. Its handlers carry the names of the events that call them.
+class TDistributeConfigForm final : public ConfigDialogEvents {
+public:
+    // The page-interval field's range.
+    static constexpr int MinInterval = 1;
+    static constexpr int MaxInterval = 10000;
+
+    explicit TDistributeConfigForm(ConfigFormServices services);
+
+    void FormShow() override;
+    void ShowCursorCheckClick() override;
+    void _BtnOKClick() override;
+    void Button1Click() override;
+    void _TextWebsiteClick(ConfigControl sender) override;
+    void BannerImageClick() override;
+
+private:
+    void LoadReadme();
+    void ShowBanner();
+    ItemContext Items() const;
+
+    ConfigFormServices Services;
+};
+
+} // namespace websaver
