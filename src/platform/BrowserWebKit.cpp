@@ -103,7 +103,7 @@ struct BrowserWebKit::Signals {
             // reported, so its end counts here once.
             const bool cancelled = self->LoadCancelled;
             self->LoadCancelled = false;
-            self->Engine.MeasurePageProcesses();
+            self->Engine.FindPageProcesses();
             if (!cancelled)
                 Deliver(self, [self](BrowserEvents& events) { events.IE1DocumentComplete(*self); });
         }
@@ -291,7 +291,6 @@ void BrowserWebKit::Navigate(const std::string& address)
         Recycling = true;
         webkit_web_view_terminate_web_process(View);
         Recycling = false;
-        Engine.PageProcessReplaced();
     }
     // A Windows drive path has no file:// form here; the engine then reports
     // the address as one it cannot load.

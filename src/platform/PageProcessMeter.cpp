@@ -63,15 +63,14 @@ std::map<int, ProcessEntry> ReadProcessTable()
 
 } // namespace
 
-long ResidentKbBelow(int root, const char* namePrefix)
+std::vector<int> ProcessesBelow(int root, const char* namePrefix)
 {
     const std::map<int, ProcessEntry> table = ReadProcessTable();
     std::multimap<int, int> children;
     for (const auto& [pid, entry] : table)
         children.emplace(entry.Parent, pid);
 
-    const long pageKb = ::sysconf(_SC_PAGESIZE) / 1024;
-    long residentKb = 0;
+    std::vector<int> found;
     // The table is read over time, so a reused pid can make parent links
     // loop; each process is visited once.
     std::set<int> visited{root};
@@ -84,13 +83,22 @@ long ResidentKbBelow(int root, const char* namePrefix)
             if (!visited.insert(pid).second)
                 continue;
             pending.push_back(pid);
-            if (table.at(pid).Name.rfind(namePrefix, 0) != 0)
-                continue;
-            const std::string statm = ReadProcFile("/proc/" + std::to_string(pid) + "/statm");
-            const char* resident = std::strchr(statm.c_str(), ' ');
-            if (resident)
-                residentKb += std::atol(resident + 1) * pageKb;
+            if (table.at(pid).Name.rfind(namePrefix, 0) == 0)
+                found.push_back(pid);
         }
+    }
+    return found;
+}
+
+long ResidentKbOf(const std::vector<int>& processes)
+{
+    const long pageKb = ::sysconf(_SC_PAGESIZE) / 1024;
+    long residentKb = 0;
+    for (const int pid : processes) {
+        // statm: size, then resident, in pages.
+        const std::string statm = ReadProcFile("/proc/" + std::to_string(pid) + "/statm");
+        if (const char* resident = std::strchr(statm.c_str(), ' '))
+            residentKb += std::atol(resident + 1) * pageKb;
     }
     return residentKb;
 }
@@ -101,7 +109,7 @@ PageProcessMeter::~PageProcessMeter()
         Worker.join();
 }
 
-void PageProcessMeter::MeasureInBackground()
+void PageProcessMeter::FindInBackground()
 {
     if (Busy.exchange(true))
         return;
@@ -109,9 +117,23 @@ void PageProcessMeter::MeasureInBackground()
     if (Worker.joinable())
         Worker.join();
     Worker = std::thread([this] {
-        GuardCallback("measuring the page processes", [this] { LastKb = ResidentKbBelow(::getpid(), PageProcessName); });
+        GuardCallback("looking for the page processes", [this] {
+            std::vector<int> found = ProcessesBelow(::getpid(), PageProcessName);
+            const std::lock_guard lock(Guard);
+            Found = std::move(found);
+        });
         Busy = false;
     });
+}
+
+long PageProcessMeter::ResidentKb() const
+{
+    std::vector<int> processes;
+    {
+        const std::lock_guard lock(Guard);
+        processes = Found;
+    }
+    return ResidentKbOf(processes);
 }
 
 } // namespace websaver::platform

@@ -1,14 +1,18 @@
 #pragma once
 
 #include <atomic>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace websaver::platform {
 
 // The resident memory of the browser engine's page processes below this
 // process. Finding them means reading the whole of /proc, which takes
-// milliseconds, so it never runs on the main loop: a measurement runs on a
-// thread of its own and the next page change reads its result.
+// milliseconds, so the search never runs on the main loop: it runs on a
+// thread of its own after each page load. Reading the memory of the
+// processes found is a file per process, cheap enough for a page change, and
+// sees a page that swamped its process after it loaded.
 class PageProcessMeter {
 public:
     PageProcessMeter() = default;
@@ -16,21 +20,24 @@ public:
     PageProcessMeter(const PageProcessMeter&) = delete;
     PageProcessMeter& operator=(const PageProcessMeter&) = delete;
 
-    // Starts a measurement unless one is running.
-    void MeasureInBackground();
-    // The last measurement, in kB; 0 before the first.
-    long LastResidentKb() const { return LastKb; }
-    // The processes measured are gone (replaced): the figure no longer holds.
-    void Forget() { LastKb = 0; }
+    // Starts a search for the page processes unless one is running.
+    void FindInBackground();
+    // The resident kB of the page processes last found, read now; a process
+    // that has ended since counts nothing.
+    long ResidentKb() const;
 
 private:
     std::thread Worker;
     std::atomic<bool> Busy{false};
-    std::atomic<long> LastKb{0};
+    mutable std::mutex Guard;
+    std::vector<int> Found;
 };
 
-// What one measurement reads: the resident kB of every process below `root`
-// whose name starts with `namePrefix`, found through /proc/<pid>/stat.
-long ResidentKbBelow(int root, const char* namePrefix);
+// Every process below `root` whose name starts with `namePrefix`, found
+// through /proc/<pid>/stat.
+std::vector<int> ProcessesBelow(int root, const char* namePrefix);
+
+// The resident kB of these processes now.
+long ResidentKbOf(const std::vector<int>& processes);
 
 } // namespace websaver::platform

@@ -217,6 +217,12 @@ public:
 
     bool SetDword(const std::string& name, uint32_t value) override
     {
+        // A key file its owner made read-only stays as it is, although the
+        // folder would let a rename replace it.
+        if (IsWriteProtected(FilePath)) {
+            log::Warning("per-user store: %s is read-only; %s is not set", FilePath.c_str(), name.c_str());
+            return false;
+        }
         const KeyWriteLock lock(FilePath);
         if (!lock.Held())
             return false;

@@ -168,7 +168,7 @@ WebEngine::WebEngine(const WebEngineFolders& folders) : HasRenderNode(RenderNode
 
 bool WebEngine::PageProcessesOversized() const
 {
-    return PageProcesses.LastResidentKb() > PageProcessesRecycleKb;
+    return PageProcesses.ResidentKb() > PageProcessesRecycleKb;
 }
 
 WebEngine::~WebEngine()

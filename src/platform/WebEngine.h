@@ -39,13 +39,12 @@ public:
     _WebKitUserStyleSheet* FlatBorders() const { return FlatFrameBorders; }
     // Compositing with only software GL costs memory and CPU for nothing.
     bool Accelerated() const { return HasRenderNode; }
-    // The page processes together held far more memory than pages need when
-    // last measured: time to replace one before the next page.
+    // The page processes together hold far more memory than pages need:
+    // time to replace one before the next page.
     bool PageProcessesOversized() const;
-    // A page has loaded: its processes are measured off the main loop.
-    void MeasurePageProcesses() { PageProcesses.MeasureInBackground(); }
-    // A page process was replaced; the last measurement no longer holds.
-    void PageProcessReplaced() { PageProcesses.Forget(); }
+    // A page has loaded: the processes that show pages now are looked for,
+    // off the main loop.
+    void FindPageProcesses() { PageProcesses.FindInBackground(); }
 
 private:
     _WebKitWebContext* WebContext = nullptr;

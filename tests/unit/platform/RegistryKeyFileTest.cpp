@@ -87,6 +87,20 @@ TEST(RegistryKeyFileTest, DamagedKeyCountsAsAbsentAndIsNeverReplaced)
     }
 }
 
+TEST(RegistryKeyFileTest, AReadOnlyKeyIsReadButNeverChanged)
+{
+    TempFolder root;
+    const std::string content = "REGEDIT4\n\n[HKEY_CURRENT_USER\\K]\n\"A\"=dword:00000001\n";
+    const std::string file = root.Write("k.reg", content);
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read);
+    platform::RegistryStoreFile store(root.Path());
+    auto key = store.OpenOrCreate("K");
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->QueryValue("A")->Dword, 1u);
+    EXPECT_FALSE(key->SetDword("A", 2));
+    EXPECT_EQ(ReadFile(file), content);
+}
+
 TEST(RegistryKeyFileTest, KeyNamesCannotLeaveTheStore)
 {
     TempFolder root;
