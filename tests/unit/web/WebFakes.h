@@ -195,6 +195,7 @@ public:
     explicit FakeCovers(CallLog& log) : Log(log) {}
     void CreateMonitorCovers() override { Log.push_back("create covers"); }
     void FreeMonitorCovers() override { Log.push_back("free covers"); }
+    void FollowMonitors() override { Log.push_back("follow monitors"); }
     CallLog& Log;
 };
 
