@@ -5,10 +5,11 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
-  libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev libxss-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev libxss-dev libxrender-dev
   libzip-dev zlib1g-dev libcurl4-openssl-dev
   libgtest-dev libgmock-dev
   xvfb xauth xdotool x11-utils imagemagick dbus-x11 openbox
+  xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
   zip unzip python3
   clang libclang-rt-14-dev
   hyperfine
