@@ -52,14 +52,13 @@ void MultiScreenCovers::FreeMonitorCovers()
 void MultiScreenCovers::FollowMonitors()
 {
     // Covers are alike, so the ones there are move to the monitors that need
-    // one; only the surplus is freed and only the shortfall made.
+    // one (keeping their place above other windows); only the surplus is
+    // freed and only the shortfall made.
     const std::vector<MonitorRect> areas = MonitorsToCover();
     while (MonitorCovers.size() > areas.size())
         MonitorCovers.pop_back();
-    for (size_t i = 0; i < MonitorCovers.size(); ++i) {
+    for (size_t i = 0; i < MonitorCovers.size(); ++i)
         MonitorCovers[i]->Window().PlaceAt(areas[i]);
-        MonitorCovers[i]->Window().MakeTopmost();
-    }
     for (size_t i = MonitorCovers.size(); i < areas.size(); ++i)
         AddCover(areas[i]);
 }

@@ -85,10 +85,10 @@ void TWebFullscreenForm::PlaceOnMonitors(bool following)
 
 void TWebFullscreenForm::MonitorsChanged()
 {
-    if (Closed)
-        return;
-    PlaceOnMonitors(true);
-    Services.Window.MakeTopmost();
+    // Moving a window keeps its place in the stack; nothing is raised, so a
+    // message the saver waits on stays in view.
+    if (!Closed)
+        PlaceOnMonitors(true);
 }
 
 Browser* TWebFullscreenForm::CreateMainBrowser(Browser* existing)

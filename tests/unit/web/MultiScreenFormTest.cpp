@@ -233,14 +233,14 @@ INSTANTIATE_TEST_SUITE_P(
         FollowCase{"Unchanged", {Primary, Second}, {Primary, Second}, {"1280,0 1024x768"}, 1}),
     [](const testing::TestParamInfo<FollowCase>& info) { return info.param.Name; });
 
-TEST_F(MultiScreenFormTest, ACoverMovedToAnotherMonitorIsRaisedThere)
+TEST_F(MultiScreenFormTest, SurplusCoversGoAndTheOthersMove)
 {
     Desk.MonitorList = {Primary, Second, Third};
     Covers().CreateMonitorCovers();
     Desk.MonitorList = {Primary, Third};
     Log.clear();
     Covers().FollowMonitors();
-    EXPECT_EQ(Log, (CallLog{"cover1 freed", "cover0 place 2304,0 800x600", "cover0 topmost"}));
+    EXPECT_EQ(Log, (CallLog{"cover1 freed", "cover0 place 2304,0 800x600"}));
 }
 
 // The web window follows the monitors too, and hands the covers on.
@@ -252,7 +252,7 @@ TEST_F(MonitorsChangedTest, TheWindowStaysOnThePrimaryMonitorAndTheCoversFollow)
     Shown();
     Desk.MonitorList = {Primary, Second};
     Form->MonitorsChanged();
-    EXPECT_EQ(Log, (CallLog{"maximize", "follow monitors", "topmost"}));
+    EXPECT_EQ(Log, (CallLog{"maximize", "follow monitors"}));
 }
 
 TEST_F(MonitorsChangedTest, ASpreadWindowSpansTheMonitorsItNowHas)
@@ -262,7 +262,7 @@ TEST_F(MonitorsChangedTest, ASpreadWindowSpansTheMonitorsItNowHas)
     Shown();
     Desk.MonitorList = {Primary, Second, Third};
     Form->MonitorsChanged();
-    EXPECT_EQ(Log, (CallLog{"place 0,0 3104x1024", "topmost"}));
+    EXPECT_EQ(Log, (CallLog{"place 0,0 3104x1024"}));
 }
 
 TEST_F(MonitorsChangedTest, NothingMovesOnceTheWindowIsClosed)
