@@ -81,7 +81,8 @@ def red_mark_shown(env):
 
 
 def run(kind, modes, seconds):
-    """CPU seconds per second of (saver tree, naive copier, X server)."""
+    """CPU seconds per second of (saver tree, naive copier, X server); the
+    naive copier's rate is printed as it goes."""
     user = UserEnvironment()
     xorg = DummyXorg()
     copier = saver = None
@@ -103,7 +104,7 @@ def run(kind, modes, seconds):
         if kind == "naive":
             areas = window_areas(env)
             covers = [areas[(m[0], m[1])] for m in monitors[1:]]
-            copier = subprocess.Popen([NAIVE, areas[(0, 0)], *covers], env=env)
+            copier = subprocess.Popen([NAIVE, areas[(0, 0)], *covers], env=env, stdout=subprocess.PIPE, text=True)
         # Start-up work settles before the measured time.
         time.sleep(3)
         groups = (lambda: process_tree(saver.pid), lambda: [copier.pid] if copier else [],
@@ -115,6 +116,9 @@ def run(kind, modes, seconds):
         elapsed = time.monotonic() - started
         if saver.poll() is not None:
             raise RuntimeError("the saver ended during the measurement")
+        if copier:
+            copier.terminate()
+            print(f"    naive copier: {copier.communicate(timeout=20)[0].strip()} (two covers at 40 a second: 80)")
         return [(a - b) / elapsed for a, b in zip(after, before)]
     finally:
         for process in (copier, saver):
