@@ -29,6 +29,12 @@ XRenderPictFormat* FormatOf(Display* x, GdkWindow* window)
     return XRenderFindVisualFormat(x, gdk_x11_visual_get_xvisual(gdk_window_get_visual(window)));
 }
 
+// GDK sizes are in its scaled units; X draws in the device's pixels.
+int DevicePixels(GdkWindow* window, int size)
+{
+    return size * gdk_window_get_scale_factor(window);
+}
+
 } // namespace
 
 struct CoverWindowGtk::Signals {
@@ -142,11 +148,11 @@ void CoverWindowGtk::StretchCopyFromSource()
     if (PicturesReady()) {
         GdkWindow* from = gtk_widget_get_window(Source);
         GdkWindow* to = gtk_widget_get_window(Window);
-        const int toWidth = gdk_window_get_width(to);
-        const int toHeight = gdk_window_get_height(to);
+        const int toWidth = DevicePixels(to, gdk_window_get_width(to));
+        const int toHeight = DevicePixels(to, gdk_window_get_height(to));
         // The transform maps cover pixels to web window pixels.
-        XTransform scale{{{XDoubleToFixed(double(gdk_window_get_width(from)) / toWidth), 0, 0},
-                          {0, XDoubleToFixed(double(gdk_window_get_height(from)) / toHeight), 0},
+        XTransform scale{{{XDoubleToFixed(double(DevicePixels(from, gdk_window_get_width(from))) / toWidth), 0, 0},
+                          {0, XDoubleToFixed(double(DevicePixels(from, gdk_window_get_height(from))) / toHeight), 0},
                           {0, 0, XDoubleToFixed(1)}}};
         Display* x = GDK_DISPLAY_XDISPLAY(display);
         XRenderSetPictureTransform(x, SourcePicture, &scale);
