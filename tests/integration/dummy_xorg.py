@@ -4,8 +4,10 @@ and off like monitors being plugged in and out. Xvfb has a single output and
 ignores monitors set on it, so it cannot stand in. Starting Xorg with a
 config file of our own needs root."""
 
+import ctypes
 import os
 import shutil
+import signal
 import subprocess
 import tempfile
 
@@ -16,6 +18,13 @@ MODELINES = {
     "1280x720": "74.50 1280 1344 1472 1664 720 723 728 748",
 }
 OUTPUTS = 16
+PR_SET_PDEATHSIG = 1
+
+
+def end_with_parent():
+    """Runs in the child: a test runner that is killed takes its X server
+    along, rather than leaving a root Xorg behind."""
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
 
 CONFIG = """
 Section "ServerFlags"
@@ -70,7 +79,8 @@ class DummyXorg:
         self.process = subprocess.Popen(
             ["Xorg", "-config", config, "-configdir", config_dir, "-logfile", self.log, "-displayfd", str(write_fd),
              "-nolisten", "tcp", "-noreset"],
-            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            preexec_fn=end_with_parent)
         os.close(write_fd)
         with os.fdopen(read_fd) as reader:
             number = reader.readline().strip()
