@@ -1,12 +1,15 @@
 #include "platform/WebWindow.h"
 
 #include "platform/CloseDeadline.h"
+#include "platform/CoverWindowGtk.h"
 #include "platform/DesktopGtk.h"
 #include "platform/GLibTimer.h"
+#include "platform/MonitorWatch.h"
 #include "platform/UserFolders.h"
 #include "platform/WebEngine.h"
 #include "platform/WebWindowGtk.h"
 #include "startup/Startup.h"
+#include "web/MultiScreenForm.h"
 #include "web/WebFullscreenForm.h"
 
 #include <gtk/gtk.h>
@@ -37,21 +40,28 @@ int RunWebWindow(SaverProcess& process, PayloadSource* payload)
     WebEngine engine(WebEngineFolders{UserFolders::DataHome() + "websaver/webkit/", UserFolders::CacheHome() + "websaver/webkit/",
                                       {folders.WorkFolder, folders.ExeFolder + "sample/", folders.InstallFolder}});
     WebWindowGtk window(engine);
-    DesktopGtk desktop([&window](bool hidden) { window.SetCursorHidden(hidden); });
+    CoverWindowsGtk coverWindows(window.Widget());
+    DesktopGtk desktop([&window, &coverWindows](bool hidden) {
+        window.SetCursorHidden(hidden);
+        coverWindows.SetCursorHidden(hidden);
+    });
     GLibTimerFactory timers;
     WebState state;
+    MultiScreenCovers covers(MultiScreenServices{process.Setting, desktop, timers, coverWindows});
     TWebFullscreenForm form(WebFormServices{.Process = process,
                                             .State = state,
                                             .Window = window,
                                             .Desk = desktop,
                                             .Timers = timers,
                                             .Payload = payload,
+                                            .Covers = &covers,
                                             .LastPageFolder = UserFolders::CacheHome() + "websaver/last-page/"});
     window.SetBrowserEvents(form);
     window.SetCloseHandler([&form, work = process.Folder] {
         StartCloseDeadline(CloseDeadline, [work] { CleanWorkFolder(work); });
         form.FormClose();
     });
+    MonitorWatch monitors([&form] { form.MonitorsChanged(); });
 
     // The show handler places the window before it is mapped, so that it
     // appears where it belongs at once.

@@ -30,6 +30,8 @@ public:
     // Runs when the window closes, before the run ends.
     void SetCloseHandler(std::function<void()> handler) { CloseHandler = std::move(handler); }
     void SetCursorHidden(bool hidden);
+    // The toplevel window, whose picture the monitor covers copy.
+    _GtkWidget* Widget() const { return Window; }
     // Shows the window and runs the main loop until the window closes.
     // SIGTERM and SIGINT close it like user input does.
     void Run();

@@ -42,17 +42,7 @@ void TWebFullscreenForm::FormShow()
     Services.Window.InstallInputFilter([this](const InputEvent& event) { return ApplicationEvents1Message(event); });
     LastPointer = Services.Desk.Pointer();
 
-    const std::vector<MonitorRect> monitors = Services.Desk.Monitors();
-    if (monitors.size() <= 1 || setting.WebSameMonitor) {
-        Services.Window.MaximizeOnPrimaryMonitor();
-        if (monitors.size() > 1 && Services.Covers)
-            Services.Covers->CreateMonitorCovers();
-    } else {
-        int totalMonitorWidth = 0;
-        for (const MonitorRect& monitor : monitors)
-            totalMonitorWidth += monitor.Width;
-        Services.Window.PlaceAt(0, 0, totalMonitorWidth, monitors.front().Height);
-    }
+    PlaceOnMonitors(false);
     Services.Window.MakeTopmost();
     Services.State.MouseMoveAllowance = 20;
 
@@ -69,6 +59,36 @@ void TWebFullscreenForm::FormShow()
     Services.Window.SetStatusLineVisible(setting.WebShowStatus);
     SetSaverRunning(false, !setting.ShowCursor);
     PageTimer->SetEnabled(true);
+}
+
+// The window on the primary monitor with covers over the others, or spread
+// over all monitors side by side. When the monitors change while the saver
+// runs, the covers follow instead of being made once.
+void TWebFullscreenForm::PlaceOnMonitors(bool following)
+{
+    const std::vector<MonitorRect> monitors = Services.Desk.Monitors();
+    if (monitors.size() <= 1 || Services.Process.Setting.WebSameMonitor) {
+        Services.Window.MaximizeOnPrimaryMonitor();
+        if (!Services.Covers)
+            return;
+        if (following)
+            Services.Covers->FollowMonitors();
+        else if (monitors.size() > 1)
+            Services.Covers->CreateMonitorCovers();
+    } else {
+        int totalMonitorWidth = 0;
+        for (const MonitorRect& monitor : monitors)
+            totalMonitorWidth += monitor.Width;
+        Services.Window.PlaceAt(0, 0, totalMonitorWidth, monitors.front().Height);
+    }
+}
+
+void TWebFullscreenForm::MonitorsChanged()
+{
+    // Moving a window keeps its place in the stack; nothing is raised, so a
+    // message the saver waits on stays in view.
+    if (!Closed)
+        PlaceOnMonitors(true);
 }
 
 Browser* TWebFullscreenForm::CreateMainBrowser(Browser* existing)

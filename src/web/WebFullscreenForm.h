@@ -46,6 +46,8 @@ public:
     // Window events.
     void FormShow();
     void FormClose();
+    // A monitor was added, removed or changed while the window is up.
+    void MonitorsChanged();
 
     // Page sequence.
     void Timer1Timer();
@@ -81,6 +83,7 @@ public:
     const Timer& MouseTimer() const { return *AllowanceTimer; }
 
 private:
+    void PlaceOnMonitors(bool following);
     void MouseMoveHandling(const InputEvent& event);
     ItemContext Items() const;
 

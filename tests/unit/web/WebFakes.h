@@ -205,6 +205,7 @@ public:
         if (FailToFree)
             throw std::runtime_error("covers cannot be freed");
     }
+    void FollowMonitors() override { Log.push_back("follow monitors"); }
     CallLog& Log;
     bool FailToFree = false;
 };
