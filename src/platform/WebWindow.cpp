@@ -2,10 +2,13 @@
 
 #include "platform/DesktopGtk.h"
 #include "platform/GLibTimer.h"
+#include "platform/HttpProbeCurl.h"
+#include "platform/PageCacheFolder.h"
 #include "platform/UserFolders.h"
 #include "platform/WebEngine.h"
 #include "platform/WebWindowGtk.h"
 #include "startup/Startup.h"
+#include "web/PageCache.h"
 #include "web/WebFullscreenForm.h"
 
 #include <gtk/gtk.h>
@@ -30,6 +33,9 @@ int RunWebWindow(SaverProcess& process, PayloadSource* payload)
     WebWindowGtk window(engine);
     DesktopGtk desktop([&window](bool hidden) { window.SetCursorHidden(hidden); });
     GLibTimerFactory timers;
+    HttpProbeCurl probe;
+    PageCacheFolder cacheFolder(UserFolders::CacheHome() + "websaver/pages/");
+    PageCache pageCache(cacheFolder);
     WebState state;
     TWebFullscreenForm form(WebFormServices{.Process = process,
                                             .State = state,
@@ -37,7 +43,9 @@ int RunWebWindow(SaverProcess& process, PayloadSource* payload)
                                             .Desk = desktop,
                                             .Timers = timers,
                                             .Payload = payload,
-                                            .LastPageFolder = UserFolders::CacheHome() + "websaver/last-page/"});
+                                            .LastPageFolder = UserFolders::CacheHome() + "websaver/last-page/",
+                                            .Probe = &probe,
+                                            .Cache = &pageCache});
     window.SetBrowserEvents(form);
     window.SetCloseHandler([&form] { form.FormClose(); });
 

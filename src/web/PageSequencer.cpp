@@ -98,7 +98,7 @@ void TWebFullscreenForm::NextPage()
     if (Closed)
         return;
 
-    if (!setting.WebOffline || IsLocalPagePath(state.CurrentPage))
+    if (!setting.WebOffline || !IsWebAddress(state.CurrentPage))
         Main->Navigate(state.CurrentPage);
     else
         ShowOfflineCopy();
@@ -116,6 +116,7 @@ void TWebFullscreenForm::PageEvent(Browser& sender, bool complete)
 void TWebFullscreenForm::IE1DocumentComplete(Browser& sender)
 {
     PageEvent(sender, true);
+    KeepPageSnapshot(sender);
 }
 
 void TWebFullscreenForm::EmbeddedWB1DownloadBegin(Browser& sender)

@@ -61,6 +61,10 @@ void TWebFullscreenForm::FormClose()
         Services.Music->ClearMusicList();
         Services.Music->StopMusic(true);
     }
+    // A probe still waiting for its server ends now, in every mode: closing
+    // never waits for a server.
+    if (Services.Probe)
+        Services.Probe->Abort();
     const StartupState& start = Services.Process.Start;
     if (Main && start.RunMode != RunModeRun)
         Main->Navigate("about:blank");

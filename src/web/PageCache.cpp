@@ -1,0 +1,167 @@
+#include "web/PageCache.h"
+
+#include "platform/Log.h"
+#include "web/PageAddress.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace websaver {
+
+namespace {
+
+constexpr const char* IndexName = "index";
+constexpr const char* SnapshotExtension = "mht";
+
+} // namespace
+
+PageCache::PageCache(CacheFolder& folder, uint64_t maxBytes, Clock now)
+    : Folder(folder), MaxBytes(maxBytes), Now(std::move(now))
+{
+}
+
+int64_t PageCache::SystemClock()
+{
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+bool PageCache::Usable()
+{
+    if (!FolderUsable && Folder.Prepare()) {
+        FolderUsable = true;
+        Load();
+    }
+    return FolderUsable;
+}
+
+const std::vector<PageCacheEntry>& PageCache::Entries()
+{
+    Usable();
+    return Index;
+}
+
+std::string PageCache::PathOf(const PageCacheEntry& entry) const
+{
+    return Folder.PathOf(entry.FileName);
+}
+
+void PageCache::Load()
+{
+    const std::vector<std::string> names = Folder.Names();
+    const bool indexExists = std::find(names.begin(), names.end(), IndexName) != names.end();
+    std::optional<std::vector<PageCacheEntry>> read = ParsePageCacheIndex(Folder.Read(IndexName).value_or(""));
+    if (indexExists && !read)
+        log::Warning("the page cache index is damaged; the cache starts empty");
+    Index = read.value_or(std::vector<PageCacheEntry>{});
+
+    // A snapshot whose file is gone is no longer in the cache; a file that
+    // no entry names (left by a crash while it was written, or by a damaged
+    // index) is deleted, so that the size bound covers everything there.
+    const std::set<std::string> present(names.begin(), names.end());
+    const size_t listed = Index.size();
+    std::erase_if(Index, [&](const PageCacheEntry& entry) { return !present.contains(entry.FileName); });
+    std::set<std::string> named;
+    for (const PageCacheEntry& entry : Index)
+        named.insert(entry.FileName);
+    for (const std::string& name : names)
+        if (name != IndexName && !named.contains(name))
+            Folder.Remove(name);
+    if (Index.size() != listed || (indexExists && !read))
+        WriteIndex();
+}
+
+PageCacheEntry* PageCache::Find(const std::string& sourceUrl)
+{
+    const auto found = std::find_if(Index.begin(), Index.end(),
+                                    [&](const PageCacheEntry& entry) { return entry.SourceUrlName == sourceUrl; });
+    return found == Index.end() ? nullptr : &*found;
+}
+
+void PageCache::KeepSnapshot(Browser& browser, const std::string& sourceUrl)
+{
+    if (sourceUrl.empty() || HasCredentials(sourceUrl) || !Usable())
+        return;
+    const DocumentResponse response = browser.Response();
+    if (response.Status < 200 || response.Status > 299)
+        return;
+    const PageCacheEntry* existing = Find(sourceUrl);
+    const int64_t age = existing ? Now() - existing->LastSync : 0;
+    if (existing && age >= 0 && age < RefreshAfterSeconds)
+        return;
+    const std::string fileName = SnapshotFileName(sourceUrl);
+    // Two addresses with one hash: the page saved first keeps the file.
+    const bool takenByAnother = std::any_of(Index.begin(), Index.end(), [&](const PageCacheEntry& entry) {
+        return entry.FileName == fileName && entry.SourceUrlName != sourceUrl;
+    });
+    if (takenByAnother || !Saving.insert(fileName).second)
+        return;
+    browser.SaveSnapshot(Folder.PathOf(fileName), [this, sourceUrl, fileName, response](std::optional<uint64_t> size) {
+        SnapshotSaved(sourceUrl, fileName, response, size);
+    });
+}
+
+void PageCache::SnapshotSaved(const std::string& sourceUrl, const std::string& fileName,
+                              const DocumentResponse& response, std::optional<uint64_t> size)
+{
+    Saving.erase(fileName);
+    PageCacheEntry* entry = Find(sourceUrl);
+    if (!size) {
+        // A snapshot that was being replaced keeps its old file; a new one
+        // leaves nothing behind.
+        if (!entry)
+            Folder.Remove(fileName);
+        log::Debug("no snapshot of %s was saved", log::MaskAddress(sourceUrl).c_str());
+        return;
+    }
+    if (!entry) {
+        entry = &Index.emplace_back();
+        entry->SourceUrlName = sourceUrl;
+        entry->FileName = fileName;
+    }
+    const int64_t now = Now();
+    entry->Size = *size;
+    entry->LastModified = response.LastModified != 0 ? response.LastModified : now;
+    entry->ExpireTime = response.Expires;
+    entry->LastAccess = now;
+    entry->LastSync = now;
+    entry->HeaderInfo = response.HeaderInfo;
+    entry->FileExtension = SnapshotExtension;
+    EvictOldest();
+    WriteIndex();
+}
+
+void PageCache::EvictOldest()
+{
+    uint64_t total = 0;
+    for (const PageCacheEntry& entry : Index)
+        total += entry.Size;
+    while (total > MaxBytes && !Index.empty()) {
+        const auto oldest = std::min_element(Index.begin(), Index.end(), [](const auto& a, const auto& b) {
+            return a.LastAccess < b.LastAccess;
+        });
+        total -= oldest->Size;
+        Folder.Remove(oldest->FileName);
+        Index.erase(oldest);
+    }
+}
+
+std::string PageCache::OpenSnapshot(const std::string& sourceUrl)
+{
+    PageCacheEntry* entry = Usable() ? Find(sourceUrl) : nullptr;
+    if (!entry)
+        return {};
+    ++entry->HitRate;
+    entry->LastAccess = Now();
+    const std::string path = Folder.PathOf(entry->FileName);
+    WriteIndex();
+    return path;
+}
+
+void PageCache::WriteIndex()
+{
+    if (!Folder.Write(IndexName, FormatPageCacheIndex(Index)))
+        log::Warning("the page cache index could not be written");
+}
+
+} // namespace websaver
