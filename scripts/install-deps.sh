@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev libxss-dev
-  libzip-dev zlib1g-dev libcurl4-openssl-dev
+  libzip-dev zlib1g-dev libcurl4-openssl-dev shared-mime-info
   libgtest-dev libgmock-dev
   xvfb xauth xdotool x11-utils imagemagick dbus-x11 openbox
   zip unzip python3
