@@ -3,7 +3,10 @@
 #include "platform/Files.h"
 #include "platform/PrivateFolder.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace websaver::platform {
@@ -36,13 +39,22 @@ void PageCacheFolder::Remove(const std::string& name)
 
 std::vector<std::string> PageCacheFolder::Names() const
 {
+    // readdir's own file types: a cache of ten thousand pages is listed
+    // without a stat of each file.
     std::vector<std::string> names;
-    std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator(Folder, error)) {
-        std::error_code ignored;
-        if (entry.is_regular_file(ignored) && !entry.is_symlink(ignored))
-            names.push_back(entry.path().filename().string());
+    DIR* folder = ::opendir(Folder.c_str());
+    if (!folder)
+        return names;
+    while (const dirent* entry = ::readdir(folder)) {
+        struct stat info {};
+        const bool regular = entry->d_type == DT_REG ||
+                             (entry->d_type == DT_UNKNOWN && ::fstatat(::dirfd(folder), entry->d_name, &info,
+                                                                       AT_SYMLINK_NOFOLLOW) == 0 &&
+                              S_ISREG(info.st_mode));
+        if (regular)
+            names.emplace_back(entry->d_name);
     }
+    ::closedir(folder);
     return names;
 }
 

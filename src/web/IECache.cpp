@@ -65,8 +65,11 @@ uint32_t FilterFlag(TFilterOption option)
 
 double LocalDateTime(int64_t unixSeconds)
 {
+    // localtime_r, not std::localtime: glibc reads the zone file again at
+    // every std::localtime, and a listing converts four times per entry.
     const std::time_t time = static_cast<std::time_t>(unixSeconds);
-    const std::tm* local = unixSeconds == 0 ? nullptr : std::localtime(&time);
+    std::tm converted{};
+    const std::tm* local = unixSeconds == 0 ? nullptr : localtime_r(&time, &converted);
     if (!local)
         return 0;
     constexpr int64_t DaysFrom1899To1970 = 25569;

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string_view>
+#include <unordered_set>
 
 namespace websaver {
 
@@ -50,18 +52,19 @@ void PageCache::Load()
 {
     const std::vector<std::string> names = Folder.Names();
     const bool indexExists = std::find(names.begin(), names.end(), IndexName) != names.end();
-    std::optional<std::vector<PageCacheEntry>> read = ParsePageCacheIndex(Folder.Read(IndexName).value_or(""));
+    const std::optional<std::string> text = indexExists ? Folder.Read(IndexName) : std::nullopt;
+    std::optional<std::vector<PageCacheEntry>> read = ParsePageCacheIndex(text.value_or(""));
     if (indexExists && !read)
         log::Warning("the page cache index is damaged; the cache starts empty");
-    Index = read.value_or(std::vector<PageCacheEntry>{});
+    Index = read ? std::move(*read) : std::vector<PageCacheEntry>{};
 
     // A snapshot whose file is gone is no longer in the cache; a file that
     // no entry names (left by a crash while it was written, or by a damaged
     // index) is deleted, so that the size bound covers everything there.
-    const std::set<std::string> present(names.begin(), names.end());
+    const std::unordered_set<std::string_view> present(names.begin(), names.end());
     const size_t listed = Index.size();
     std::erase_if(Index, [&](const PageCacheEntry& entry) { return !present.contains(entry.FileName); });
-    std::set<std::string> named;
+    std::unordered_set<std::string_view> named;
     for (const PageCacheEntry& entry : Index)
         named.insert(entry.FileName);
     for (const std::string& name : names)

@@ -1,10 +1,10 @@
 #include "web/PageCacheIndex.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
-#include <set>
-#include <sstream>
 #include <string_view>
+#include <unordered_set>
 
 namespace websaver {
 
@@ -32,8 +32,10 @@ std::string Escape(const std::string& text)
     return escaped;
 }
 
-std::optional<std::string> Unescape(const std::string& text)
+std::optional<std::string> Unescape(std::string_view text)
 {
+    if (text.find('%') == std::string_view::npos)
+        return std::string(text);
     std::string plain;
     plain.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
@@ -52,7 +54,7 @@ std::optional<std::string> Unescape(const std::string& text)
 }
 
 template <typename Number>
-bool ParseNumber(const std::string& text, Number& value)
+bool ParseNumber(std::string_view text, Number& value)
 {
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     return error == std::errc() && end == text.data() + text.size() && !text.empty();
@@ -65,35 +67,33 @@ bool IsSnapshotFileName(const std::string& name)
            name.ends_with(SnapshotExtension) && name.find_first_not_of("0123456789abcdef") == HashLength;
 }
 
-std::vector<std::string> SplitFields(const std::string& line)
+std::optional<PageCacheEntry> ParseEntry(std::string_view line)
 {
-    std::vector<std::string> fields;
-    size_t start = 0;
-    for (;;) {
+    std::string_view fields[FieldCount];
+    size_t count = 0;
+    for (size_t start = 0; count < FieldCount; ++count) {
         const size_t tab = line.find('\t', start);
-        fields.push_back(line.substr(start, tab - start));
-        if (tab == std::string::npos)
-            return fields;
+        fields[count] = line.substr(start, tab - start);
+        if (tab == std::string_view::npos) {
+            ++count;
+            break;
+        }
         start = tab + 1;
+        if (count + 1 == FieldCount)
+            return std::nullopt; // more fields than an entry has
     }
-}
-
-std::optional<PageCacheEntry> ParseEntry(const std::string& line)
-{
-    std::vector<std::string> fields = SplitFields(line);
-    if (fields.size() != FieldCount)
+    if (count != FieldCount)
         return std::nullopt;
-    for (std::string& field : fields) {
-        std::optional<std::string> plain = Unescape(field);
-        if (!plain)
+    std::optional<std::string> texts[] = {Unescape(fields[0]), Unescape(fields[1]), Unescape(fields[10]),
+                                          Unescape(fields[11])};
+    for (const std::optional<std::string>& text : texts)
+        if (!text)
             return std::nullopt;
-        field = std::move(*plain);
-    }
     PageCacheEntry entry;
-    entry.SourceUrlName = fields[0];
-    entry.FileName = fields[1];
-    entry.HeaderInfo = fields[10];
-    entry.FileExtension = fields[11];
+    entry.SourceUrlName = std::move(*texts[0]);
+    entry.FileName = std::move(*texts[1]);
+    entry.HeaderInfo = std::move(*texts[2]);
+    entry.FileExtension = std::move(*texts[3]);
     const bool numbersRead = ParseNumber(fields[2], entry.EntryType) && ParseNumber(fields[3], entry.UseCount) &&
                              ParseNumber(fields[4], entry.HitRate) && ParseNumber(fields[5], entry.Size) &&
                              ParseNumber(fields[6], entry.LastModified) && ParseNumber(fields[7], entry.ExpireTime) &&
@@ -143,23 +143,30 @@ std::string FormatPageCacheIndex(const std::vector<PageCacheEntry>& entries)
 
 std::optional<std::vector<PageCacheEntry>> ParsePageCacheIndex(const std::string& text)
 {
-    std::istringstream lines(text);
-    std::string line;
-    if (!std::getline(lines, line) || line != IndexHeader)
+    const std::string_view all(text);
+    const size_t headerEnd = all.find('\n');
+    if (all.substr(0, headerEnd) != IndexHeader)
         return std::nullopt;
     std::vector<PageCacheEntry> entries;
-    std::set<std::string> urls, files;
-    // Every line the cache writes ends with a line end; a last line without
-    // one was cut off.
-    size_t consumed = line.size() + 1;
-    while (std::getline(lines, line)) {
-        consumed += line.size() + 1;
-        if (consumed > text.size() || text[consumed - 1] != '\n')
+    // Reserved, so that the views into the entries below stay valid.
+    const auto lines = static_cast<size_t>(std::count(all.begin(), all.end(), '\n'));
+    entries.reserve(lines);
+    std::unordered_set<std::string_view> urls, files;
+    urls.reserve(lines);
+    files.reserve(lines);
+    for (size_t start = headerEnd == std::string_view::npos ? all.size() : headerEnd + 1; start < all.size();) {
+        // Every line the cache writes ends with a line end; a last line
+        // without one was cut off.
+        const size_t end = all.find('\n', start);
+        if (end == std::string_view::npos)
             return std::nullopt;
-        std::optional<PageCacheEntry> entry = ParseEntry(line);
-        if (!entry || !urls.insert(entry->SourceUrlName).second || !files.insert(entry->FileName).second)
+        std::optional<PageCacheEntry> entry = ParseEntry(all.substr(start, end - start));
+        if (!entry)
             return std::nullopt;
         entries.push_back(std::move(*entry));
+        if (!urls.insert(entries.back().SourceUrlName).second || !files.insert(entries.back().FileName).second)
+            return std::nullopt;
+        start = end + 1;
     }
     return entries;
 }
