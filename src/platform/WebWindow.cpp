@@ -36,6 +36,7 @@ int RunWebWindow(SaverProcess& process, PayloadSource* payload)
     HttpProbeCurl probe;
     PageCacheFolder cacheFolder(UserFolders::CacheHome() + "websaver/pages/");
     PageCache pageCache(cacheFolder);
+    pageCache.Preload();
     WebState state;
     TWebFullscreenForm form(WebFormServices{.Process = process,
                                             .State = state,

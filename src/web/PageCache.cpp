@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <string_view>
 #include <unordered_set>
 
@@ -14,6 +15,43 @@ namespace {
 
 constexpr const char* IndexName = "index";
 constexpr const char* SnapshotExtension = "mht";
+
+void WriteIndex(CacheFolder& folder, const std::vector<PageCacheEntry>& index)
+{
+    if (!folder.Write(IndexName, FormatPageCacheIndex(index)))
+        log::Warning("the page cache index could not be written");
+}
+
+// The pages held in `folder`, with the index and the files made to agree;
+// nullopt when the folder cannot be used.
+std::optional<std::vector<PageCacheEntry>> OpenCache(CacheFolder& folder)
+{
+    if (!folder.Prepare())
+        return std::nullopt;
+    const std::vector<std::string> names = folder.Names();
+    const bool indexExists = std::find(names.begin(), names.end(), IndexName) != names.end();
+    const std::optional<std::string> text = indexExists ? folder.Read(IndexName) : std::nullopt;
+    std::optional<std::vector<PageCacheEntry>> read = ParsePageCacheIndex(text.value_or(""));
+    if (indexExists && !read)
+        log::Warning("the page cache index is damaged; the cache starts empty");
+    std::vector<PageCacheEntry> index = read ? std::move(*read) : std::vector<PageCacheEntry>{};
+
+    // A snapshot whose file is gone is no longer in the cache; a file that
+    // no entry names (left by a crash while it was written, or by a damaged
+    // index) is deleted, so that the size bound covers everything there.
+    const std::unordered_set<std::string_view> present(names.begin(), names.end());
+    const size_t listed = index.size();
+    std::erase_if(index, [&](const PageCacheEntry& entry) { return !present.contains(entry.FileName); });
+    std::unordered_set<std::string_view> named;
+    for (const PageCacheEntry& entry : index)
+        named.insert(entry.FileName);
+    for (const std::string& name : names)
+        if (name != IndexName && !named.contains(name))
+            folder.Remove(name);
+    if (index.size() != listed || (indexExists && !read))
+        WriteIndex(folder, index);
+    return index;
+}
 
 } // namespace
 
@@ -28,11 +66,20 @@ int64_t PageCache::SystemClock()
         .count();
 }
 
+void PageCache::Preload()
+{
+    if (!FolderUsable && !Opening.valid())
+        Opening = std::async(std::launch::async, OpenCache, std::ref(Folder));
+}
+
 bool PageCache::Usable()
 {
-    if (!FolderUsable && Folder.Prepare()) {
+    if (FolderUsable)
+        return true;
+    std::optional<std::vector<PageCacheEntry>> opened = Opening.valid() ? Opening.get() : OpenCache(Folder);
+    if (opened) {
         FolderUsable = true;
-        Load();
+        Index = std::move(*opened);
     }
     return FolderUsable;
 }
@@ -46,32 +93,6 @@ const std::vector<PageCacheEntry>& PageCache::Entries()
 std::string PageCache::PathOf(const PageCacheEntry& entry) const
 {
     return Folder.PathOf(entry.FileName);
-}
-
-void PageCache::Load()
-{
-    const std::vector<std::string> names = Folder.Names();
-    const bool indexExists = std::find(names.begin(), names.end(), IndexName) != names.end();
-    const std::optional<std::string> text = indexExists ? Folder.Read(IndexName) : std::nullopt;
-    std::optional<std::vector<PageCacheEntry>> read = ParsePageCacheIndex(text.value_or(""));
-    if (indexExists && !read)
-        log::Warning("the page cache index is damaged; the cache starts empty");
-    Index = read ? std::move(*read) : std::vector<PageCacheEntry>{};
-
-    // A snapshot whose file is gone is no longer in the cache; a file that
-    // no entry names (left by a crash while it was written, or by a damaged
-    // index) is deleted, so that the size bound covers everything there.
-    const std::unordered_set<std::string_view> present(names.begin(), names.end());
-    const size_t listed = Index.size();
-    std::erase_if(Index, [&](const PageCacheEntry& entry) { return !present.contains(entry.FileName); });
-    std::unordered_set<std::string_view> named;
-    for (const PageCacheEntry& entry : Index)
-        named.insert(entry.FileName);
-    for (const std::string& name : names)
-        if (name != IndexName && !named.contains(name))
-            Folder.Remove(name);
-    if (Index.size() != listed || (indexExists && !read))
-        WriteIndex();
 }
 
 PageCacheEntry* PageCache::Find(const std::string& sourceUrl)
@@ -163,8 +184,7 @@ std::string PageCache::OpenSnapshot(const std::string& sourceUrl)
 
 void PageCache::WriteIndex()
 {
-    if (!Folder.Write(IndexName, FormatPageCacheIndex(Index)))
-        log::Warning("the page cache index could not be written");
+    websaver::WriteIndex(Folder, Index);
 }
 
 } // namespace websaver

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <optional>
 #include <set>
 #include <string>
@@ -28,8 +29,12 @@ public:
 
     explicit PageCache(CacheFolder& folder, uint64_t maxBytes = DefaultMaxBytes, Clock now = SystemClock);
 
+    // Reads the index on a thread of its own, so that the first lookup,
+    // which the page sequence waits for, finds it read. Nothing else may
+    // touch the cache folder meanwhile; every other call waits for it.
+    void Preload();
     // Whether the cache folder can be used. Once it can, it stays so; the
-    // index is read then.
+    // index is read then, unless a preload has read it.
     bool Usable();
     // The pages held, in the order they were first saved; none when the
     // folder cannot be used.
@@ -48,7 +53,6 @@ public:
     static int64_t SystemClock();
 
 private:
-    void Load();
     void SnapshotSaved(const std::string& sourceUrl, const std::string& fileName, const DocumentResponse& response,
                        std::optional<uint64_t> size);
     void EvictOldest();
@@ -59,6 +63,7 @@ private:
     uint64_t MaxBytes;
     Clock Now;
     bool FolderUsable = false;
+    std::future<std::optional<std::vector<PageCacheEntry>>> Opening;
     std::vector<PageCacheEntry> Index;
     std::set<std::string> Saving; // snapshot files being written now
 };

@@ -255,6 +255,23 @@ TEST_F(PageCacheTest, AnIntactIndexIsReadWithoutBeingWritten)
     EXPECT_EQ(Folder.Writes, 0);
 }
 
+TEST_F(PageCacheTest, APreloadedIndexIsTheOneLookupsSee)
+{
+    Folder.Files["index"] = FormatPageCacheIndex({Entry("http://a.com/"), Entry("http://gone.com/")});
+    Folder.Files[SnapshotFileName("http://a.com/")] = "mhtml";
+    Make().Preload();
+    Cache->Preload();
+    EXPECT_EQ(Urls(), std::vector<std::string>{"http://a.com/"});
+    EXPECT_EQ(OnDisk(), Cache->Entries());
+
+    // A folder that could not be used at the preload is asked again.
+    Folder.Usable = false;
+    Make().Preload();
+    EXPECT_FALSE(Cache->Usable());
+    Folder.Usable = true;
+    EXPECT_TRUE(Cache->Usable());
+}
+
 TEST_F(PageCacheTest, AnUnusableFolderHoldsNothingAndIsAskedAgain)
 {
     Folder.Usable = false;
