@@ -7,15 +7,23 @@ Pages report their own load to an HTTP server on 127.0.0.1, so that both
 programs are timed from outside in the same way. Figures are printed, with
 the ratio saver / bare where there is a reference.
 
-    bench/bench.py [startup|memory|cpu-static|cpu-rotation|exit|all]
+The reachability probe and the page cache are measured against the saver
+itself: web pages served by the same loopback server (which answers the
+probe and logs when each request arrives), with the page cache on, or off
+by making its folder unusable.
+
+    bench/bench.py [startup|memory|cpu-static|cpu-rotation|exit|probe|cache-rotation|cache-lookup|all]
     bench/bench.py soak [--minutes 30]
 
 Run scripts/build.sh first. Not part of the tests.
 """
 
 import argparse
+import datetime
 import http.server
+import json
 import os
+import re
 import shutil
 import signal
 import statistics
@@ -35,14 +43,34 @@ CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 
 
 class Beacon:
-    """Records when each page reported its load."""
+    """Records when each page reported its load. It also serves the pages
+    of `folder` under /pages/, answering the probe's HEAD, and records when
+    each of those requests arrived."""
 
-    def __init__(self):
+    def __init__(self, folder=None):
         self.loads = []
-        loads = self.loads
+        self.requests = []
+        loads, requests = self.loads, self.requests
 
         class Handler(http.server.BaseHTTPRequestHandler):
+            def do_HEAD(self):
+                requests.append((time.monotonic(), "HEAD", self.path))
+                self.send_response(200)
+                self.send_header("Content-Type", "text/html")
+                self.end_headers()
+
             def do_GET(self):
+                if self.path.startswith("/pages/") and folder:
+                    requests.append((time.monotonic(), "GET", self.path))
+                    with open(os.path.join(folder, os.path.basename(self.path)), "rb") as f:
+                        body = f.read()
+                    self.send_response(200)
+                    self.send_header("Content-Type", "text/html")
+                    self.send_header("Content-Length", str(len(body)))
+                    self.send_header("Cache-Control", "no-store")
+                    self.end_headers()
+                    self.wfile.write(body)
+                    return
                 loads.append((time.monotonic(), self.path))
                 self.send_response(204)
                 self.end_headers()
@@ -52,7 +80,8 @@ class Beacon:
 
         self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
-        self.url = f"http://127.0.0.1:{self.server.server_address[1]}/loaded/"
+        self.root = f"http://127.0.0.1:{self.server.server_address[1]}"
+        self.url = self.root + "/loaded/"
 
     def wait_for_loads(self, count, timeout=60):
         wait_until(lambda: len(self.loads) >= count, timeout=timeout, what=f"{count} page loads")
@@ -90,15 +119,25 @@ def write_pages(folder, beacon, count, animated=False):
 
 class Run:
     """One program showing `pages`, each for `interval` seconds after its load,
-    on its own display and in fresh user folders."""
+    on its own display and in fresh user folders. Kinds: "bare", "saver", and
+    "saver-web" / "saver-web-nocache", whose pages come from the loopback
+    server, with the page cache on or off."""
 
     def __init__(self, kind, page_count, interval, animated=False):
         self.user = UserEnvironment()
         self.x = XServer()
         self.env = dict(self.user.env, DISPLAY=self.x.display)
-        self.beacon = Beacon()
-        pages = write_pages(self.user.root, self.beacon, page_count, animated)
-        if kind == "saver":
+        folder = os.path.join(self.user.root, "site")
+        os.makedirs(folder)
+        self.beacon = Beacon(folder)
+        pages = write_pages(folder, self.beacon, page_count, animated)
+        if kind.startswith("saver-web"):
+            pages = [f"{self.beacon.root}/pages/{os.path.basename(p)}" for p in pages]
+        if kind == "saver-web-nocache":
+            # A file where the cache folder belongs: the cache cannot be used.
+            os.makedirs(os.path.join(self.user.cache, "websaver"))
+            open(os.path.join(self.user.cache, "websaver", "pages"), "w").close()
+        if kind.startswith("saver"):
             folder = os.path.join(self.user.root, "saver")
             os.makedirs(folder)
             executable = os.path.join(folder, "bench.scr")
@@ -110,9 +149,14 @@ class Run:
             command = [BARE, str(interval)] + ["file://" + p for p in pages]
         # Both programs see the pointer resting on their window.
         subprocess.run(["xdotool", "mousemove", "400", "300"], env=self.env, check=True)
+        # The saver says when each probe ended in its debug log, which GLib
+        # writes to stdout.
+        self.log = os.path.join(self.user.root, "saver.log")
+        if kind.startswith("saver-web"):
+            self.env["G_MESSAGES_DEBUG"] = "websaver"
         self.started = time.monotonic()
-        self.process = subprocess.Popen(command, env=self.env, stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.DEVNULL)
+        with open(self.log, "w") as log:
+            self.process = subprocess.Popen(command, env=self.env, stdout=log, stderr=subprocess.DEVNULL)
 
     def first_load_seconds(self):
         return self.beacon.wait_for_loads(1) - self.started
@@ -174,17 +218,19 @@ def measured(kind, work, page_count=1, interval=3600, animated=False):
         run.stop()
 
 
-def compare(title, unit, work, repeats, goal=None, **run_options):
-    """Runs `work` on both programs in turn, `repeats` times, and prints the
-    medians and their ratio."""
-    figures = {"bare": [], "saver": []}
+def compare(title, unit, work, repeats, goal=None, kinds=("bare", "saver"), **run_options):
+    """Runs `work` on both kinds of program in turn, `repeats` times, and
+    prints the medians and their ratio, the second kind over the first."""
+    reference, measured_kind = kinds
+    figures = {kind: [] for kind in kinds}
     for _ in range(repeats):
-        for kind in ("bare", "saver"):
+        for kind in kinds:
             figures[kind].append(measured(kind, work, **run_options))
-    bare, saver = statistics.median(figures["bare"]), statistics.median(figures["saver"])
-    verdict = "" if goal is None else f"  (goal <= {goal}: {'met' if saver / bare <= goal else 'missed'})"
-    print(f"{title}: bare {bare:.3f} {unit}, saver {saver:.3f} {unit}, ratio {saver / bare:.3f}{verdict}")
-    print(f"    runs: bare {['%.3f' % v for v in figures['bare']]}, saver {['%.3f' % v for v in figures['saver']]}")
+    ref, ours = statistics.median(figures[reference]), statistics.median(figures[measured_kind])
+    verdict = "" if goal is None else f"  (goal <= {goal}: {'met' if ours / ref <= goal else 'missed'})"
+    print(f"{title}: {reference} {ref:.3f} {unit}, {measured_kind} {ours:.3f} {unit}, ratio {ours / ref:.3f}{verdict}")
+    print(f"    runs: {reference} {['%.3f' % v for v in figures[reference]]}, "
+          f"{measured_kind} {['%.3f' % v for v in figures[measured_kind]]}")
     sys.stdout.flush()
 
 
@@ -213,6 +259,67 @@ def cpu_static():
 def cpu_rotation():
     compare("tree CPU over 60 s rotating five pages every 2 s", "s", cpu_after_a_minute, repeats=3, goal=0.75,
             page_count=5, interval=2)
+
+
+def cache_rotation():
+    compare("tree CPU over 60 s rotating five web pages every 2 s, page cache on / off", "s", cpu_after_a_minute,
+            repeats=3, goal=1.05, kinds=("saver-web-nocache", "saver-web"), page_count=5, interval=2)
+
+
+PROBE_ENDED = re.compile(r"websaver-DEBUG: (\d\d:\d\d:\d\d\.\d{3}): probe of \S+: status 200")
+
+
+def probe():
+    """One run of five web pages shown for 1 s each. Each page change runs
+    from the probe's HEAD reaching the server to the page's own load report;
+    the same change without the probe is what follows the probe's end (from
+    the saver's debug log, to the millisecond): without a probe the page
+    would be opened at once."""
+    def page_changes(run):
+        run.first_load_seconds()
+        run.sleep_until(40)
+        # Log times are local wall-clock times; the rest is monotonic.
+        to_monotonic = time.monotonic() - time.time()
+        today = datetime.date.today().isoformat()
+        with open(run.log) as f:
+            ended = [datetime.datetime.fromisoformat(f"{today}T{m.group(1)}").timestamp() + to_monotonic
+                     for m in PROBE_ENDED.finditer(f.read())]
+        heads = [t for t, method, _ in run.beacon.requests if method == "HEAD"]
+        return list(zip(heads, ended, [t for t, _ in run.beacon.loads]))
+    # The first change comes with the start of the page process.
+    changes = measured("saver-web", page_changes, page_count=5, interval=1)[1:]
+    with_probe = statistics.median(loaded - head for head, _, loaded in changes)
+    without = statistics.median(loaded - ended for _, ended, loaded in changes)
+    print(f"page change on a loopback server, {len(changes)} changes: without the probe {without * 1000:.1f} ms, "
+          f"with it {with_probe * 1000:.1f} ms, ratio {with_probe / without:.3f}; the probe (one HEAD round trip) "
+          f"adds {(with_probe - without) * 1000:.1f} ms")
+    sys.stdout.flush()
+
+
+def cache_lookup():
+    """The offline copy's lookup in a cache of 10 000 pages, in a helper
+    process timed by hyperfine: the process alone, with one lookup (which
+    reads the index first) and with 101, so that a lookup is a hundredth of
+    the difference between the last two."""
+    helper = os.path.join(BIN, "websaver-bench-cache-lookup")
+    scratch = UserEnvironment()
+    try:
+        folder = os.path.join(scratch.root, "pages") + "/"
+        subprocess.run([helper, "--fill", folder, "10000"], check=True)
+        report = os.path.join(scratch.root, "lookup.json")
+        subprocess.run(["hyperfine", "--style", "none", "--warmup", "3", "--runs", "20", "--export-json", report,
+                        f"{helper} {folder} 0", f"{helper} {folder} 1", f"{helper} {folder} 101"],
+                       check=True, stdout=subprocess.DEVNULL)
+        with open(report) as f:
+            alone, first, many = [result["median"] for result in json.load(f)["results"]]
+    finally:
+        scratch.cleanup()
+    tick = 0.1
+    lookup = (many - first) / 100
+    print(f"cache lookup, 10 000 pages: {lookup * 1000:.2f} ms, {lookup / tick:.3f} of the 100 ms tick; "
+          f"reading the index first, {(first - alone) * 1000:.1f} ms (the saver reads it at start, on a thread "
+          f"of its own)")
+    sys.stdout.flush()
 
 
 def exit_latency():
@@ -245,11 +352,12 @@ def soak(minutes):
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("which", nargs="?", default="all",
-                        choices=["startup", "memory", "cpu-static", "cpu-rotation", "exit", "all", "soak"])
+                        choices=["startup", "memory", "cpu-static", "cpu-rotation", "exit", "probe",
+                                 "cache-rotation", "cache-lookup", "all", "soak"])
     parser.add_argument("--minutes", type=int, default=30, help="length of the soak")
     args = parser.parse_args()
     benches = {"startup": startup, "memory": memory, "cpu-static": cpu_static, "cpu-rotation": cpu_rotation,
-               "exit": exit_latency}
+               "exit": exit_latency, "probe": probe, "cache-rotation": cache_rotation, "cache-lookup": cache_lookup}
     if args.which == "soak":
         soak(args.minutes)
     elif args.which == "all":

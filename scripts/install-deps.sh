@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config
   libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev libxss-dev libxrender-dev libgdk-pixbuf-2.0-dev
   fonts-liberation2 fonts-comic-neue  # the settings dialog's fonts
-  libzip-dev zlib1g-dev libcurl4-openssl-dev
+  libzip-dev zlib1g-dev libcurl4-openssl-dev shared-mime-info
   libgtest-dev libgmock-dev
   xvfb xauth xdotool x11-utils imagemagick dbus-x11 openbox
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils

@@ -3,6 +3,7 @@
 #include "platform/CallbackGuard.h"
 
 #include "platform/DesktopGtk.h"
+#include "platform/PageSnapshotWebKit.h"
 #include "platform/WebEngine.h"
 
 #include <webkit2/webkit2.h>
@@ -188,6 +189,19 @@ struct BrowserWebKit::Signals {
         return TRUE;
     }
 
+    // The saver is black wherever no page is, a blank page included; any
+    // other document gets the engine's usual white under it.
+    static void DocumentCommitted(WebKitWebView* view, WebKitLoadEvent event, BrowserWebKit*)
+    {
+        if (event != WEBKIT_LOAD_COMMITTED)
+            return;
+        GuardCallback("colouring a blank page", [view] {
+            const bool blank = g_strcmp0(webkit_web_view_get_uri(view), "about:blank") == 0;
+            const GdkRGBA background{blank ? 0.0 : 1.0, blank ? 0.0 : 1.0, blank ? 0.0 : 1.0, 1.0};
+            webkit_web_view_set_background_color(view, &background);
+        });
+    }
+
     // The engine's context menu offers going back, reloading, opening links
     // elsewhere and saving files, all of which would take the page out of the
     // saver's hands, and it grabs the input while it is open.
@@ -232,6 +246,7 @@ BrowserWebKit::BrowserWebKit(WebEngine& engine, BrowserEvents* events) : Engine(
 
     g_signal_connect(View, "load-changed", G_CALLBACK(Signals::LoadChanged), this);
     g_signal_connect(View, "load-failed", G_CALLBACK(Signals::LoadFailed), this);
+    g_signal_connect(View, "load-changed", G_CALLBACK(Signals::DocumentCommitted), this);
     g_signal_connect(View, "create", G_CALLBACK(Signals::Create), this);
     g_signal_connect(View, "script-dialog", G_CALLBACK(Signals::ScriptDialog), this);
     g_signal_connect(View, "mouse-target-changed", G_CALLBACK(Signals::MouseTargetChanged), this);
@@ -301,6 +316,16 @@ std::string BrowserWebKit::LocationURL() const
 {
     const char* uri = webkit_web_view_get_uri(View);
     return uri ? uri : "";
+}
+
+DocumentResponse BrowserWebKit::Response() const
+{
+    return MainDocumentResponse(View);
+}
+
+void BrowserWebKit::SaveSnapshot(const std::string& path, SnapshotDone done)
+{
+    SaveMhtmlSnapshot(View, path, std::move(done));
 }
 
 bool BrowserWebKit::Offline() const

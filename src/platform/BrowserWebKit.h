@@ -29,6 +29,8 @@ public:
     std::string LocationURL() const override;
     BrowserOptions Options() const override { return Current; }
     void SetOptions(const BrowserOptions& options) override;
+    DocumentResponse Response() const override;
+    void SaveSnapshot(const std::string& path, SnapshotDone done) override;
 
 private:
     struct Signals;

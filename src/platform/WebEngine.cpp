@@ -17,13 +17,17 @@ namespace {
 
 // Every load that would leave this machine is blocked; local files, inline
 // data and blank pages are not. Content rules know no alternation, hence one
-// exception per scheme.
+// exception per scheme. A saved page snapshot (MHTML) is the exception: the
+// engine serves its pictures and styles from the snapshot's own parts, under
+// their web addresses, and never fetches anything for it, so blocking would
+// only keep out the parts it holds.
 constexpr const char* OfflineRules = R"([
   {"trigger": {"url-filter": ".*"}, "action": {"type": "block"}},
   {"trigger": {"url-filter": "^file:"}, "action": {"type": "ignore-previous-rules"}},
   {"trigger": {"url-filter": "^data:"}, "action": {"type": "ignore-previous-rules"}},
   {"trigger": {"url-filter": "^blob:"}, "action": {"type": "ignore-previous-rules"}},
-  {"trigger": {"url-filter": "^about:"}, "action": {"type": "ignore-previous-rules"}}
+  {"trigger": {"url-filter": "^about:"}, "action": {"type": "ignore-previous-rules"}},
+  {"trigger": {"url-filter": ".*", "if-top-url": ["^file:.*[.]mht$"]}, "action": {"type": "ignore-previous-rules"}}
 ])";
 
 // Scroll bars go, scrolling stays: wheel and keys still move the page.

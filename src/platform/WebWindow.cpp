@@ -5,11 +5,14 @@
 #include "platform/DesktopGtk.h"
 #include "platform/GLibTimer.h"
 #include "platform/MonitorWatch.h"
+#include "platform/HttpProbeCurl.h"
+#include "platform/PageCacheFolder.h"
 #include "platform/UserFolders.h"
 #include "platform/WebEngine.h"
 #include "platform/WebWindowGtk.h"
 #include "startup/Startup.h"
 #include "web/MultiScreenForm.h"
+#include "web/PageCache.h"
 #include "web/WebFullscreenForm.h"
 
 #include <gtk/gtk.h>
@@ -46,6 +49,10 @@ int RunWebWindow(SaverProcess& process, PayloadSource* payload)
         coverWindows.SetCursorHidden(hidden);
     });
     GLibTimerFactory timers;
+    HttpProbeCurl probe;
+    PageCacheFolder cacheFolder(UserFolders::CacheHome() + "websaver/pages/");
+    PageCache pageCache(cacheFolder);
+    pageCache.Preload();
     WebState state;
     MultiScreenCovers covers(MultiScreenServices{process.Setting, desktop, timers, coverWindows});
     TWebFullscreenForm form(WebFormServices{.Process = process,
@@ -55,7 +62,9 @@ int RunWebWindow(SaverProcess& process, PayloadSource* payload)
                                             .Timers = timers,
                                             .Payload = payload,
                                             .Covers = &covers,
-                                            .LastPageFolder = UserFolders::CacheHome() + "websaver/last-page/"});
+                                            .LastPageFolder = UserFolders::CacheHome() + "websaver/last-page/",
+                                            .Probe = &probe,
+                                            .Cache = &pageCache});
     window.SetBrowserEvents(form);
     window.SetCloseHandler([&form, work = process.Folder] {
         StartCloseDeadline(CloseDeadline, [work] { CleanWorkFolder(work); });

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -33,6 +36,22 @@ struct BrowserOptions {
     bool operator==(const BrowserOptions&) const = default;
 };
 
+// The HTTP answer that the document shown in a control came with.
+struct DocumentResponse {
+    // 0 when the document did not come over HTTP or its load failed.
+    int32_t Status = 0;
+    // The status line and the headers that describe the content, never
+    // cookies or credentials.
+    std::string HeaderInfo;
+    // The Last-Modified and Expires dates, in seconds since 1970; 0 when
+    // absent.
+    int64_t LastModified = 0;
+    int64_t Expires = 0;
+};
+
+// Bytes written, or nullopt when nothing was saved.
+using SnapshotDone = std::function<void(std::optional<uint64_t> size)>;
+
 // One browser control: a web view inside the saver's window.
 class Browser {
 public:
@@ -44,6 +63,11 @@ public:
     virtual std::string LocationURL() const = 0;
     virtual BrowserOptions Options() const = 0;
     virtual void SetOptions(const BrowserOptions& options) = 0;
+    virtual DocumentResponse Response() const = 0;
+    // Saves the document shown now, with the pictures and styles it uses,
+    // as one MHTML file at `path`, readable by the user alone. It runs in the
+    // background; `done` follows later, and never once the control is gone.
+    virtual void SaveSnapshot(const std::string& path, SnapshotDone done) = 0;
 };
 
 // A script dialog (alert, confirm, prompt) a page opened.

@@ -1,16 +1,86 @@
-// The offline copy: the second browser control in front of the main one,
-// showing a stand-in for a page that cannot be shown live.
+// The reachability probe and the offline copy: before a web page is opened
+// its server is asked, and a page that cannot be shown live is shown from the
+// page cache on the second browser control, in front of the main one.
 
+#include "platform/Log.h"
 #include "web/PageAddress.h"
+#include "web/PageCache.h"
 #include "web/WebFullscreenForm.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <exception>
 
 namespace websaver {
 
-void TWebFullscreenForm::StartProbe(const std::string&)
+namespace {
+
+constexpr const char* ProbeUserAgent = "Mozilla/3.0 (compatible)";
+constexpr const char* ProbeAccept = "image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*";
+
+// A server that takes the connection and never answers must not hold the
+// sequence: the probe gets as long as the page may take to load, within
+// sensible limits.
+std::chrono::milliseconds ProbeTimeout(int32_t webMaxInterval)
 {
-    // No reachability request is made yet, so no page ever counts as
-    // unreachable: every page is opened live.
-    Services.State.ProbeState = 0;
+    return std::chrono::seconds(std::clamp(webMaxInterval, 5, 60));
+}
+
+bool EqualsIgnoringCase(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+} // namespace
+
+void TWebFullscreenForm::StartProbe(const std::string& address)
+{
+    WebState& state = Services.State;
+    const TSaverSetting& setting = Services.Process.Setting;
+    if (setting.WebOffline || !IsWebAddress(address) || !Services.Probe) {
+        state.ProbeState = 0;
+        return;
+    }
+    try {
+        Services.Probe->Abort();
+        state.ProbeState = 1;
+        state.ProbeStatus = 0;
+        Services.Probe->Head(ProbeRequest{address, ProbeUserAgent, ProbeAccept, ProbeTimeout(setting.WebMaxInterval)},
+                             *this);
+    } catch (const std::exception& error) {
+        // The probe then counts as whatever state it reached.
+        log::Warning("probing %s failed: %s", log::MaskAddress(address).c_str(), error.what());
+    }
+}
+
+void TWebFullscreenForm::HttpCli1RequestHeaderEnd(int32_t statusCode)
+{
+    Services.State.ProbeStatus = statusCode;
+    EvaluateProbe();
+}
+
+void TWebFullscreenForm::HttpCli1RequestDone(bool failed)
+{
+    if (failed)
+        Services.State.ProbeStatus = 404;
+    EvaluateProbe();
+}
+
+void TWebFullscreenForm::EvaluateProbe()
+{
+    WebState& state = Services.State;
+    state.ProbeState = 2;
+    // A probe aborted because the saver closes changes nothing on screen.
+    if (Closed)
+        return;
+    // 403 counts as reachable: the server is there, the page may still show.
+    if (state.ProbeStatus < 400 || state.ProbeStatus == 403)
+        HideOfflineCopy();
+    else
+        ShowOfflineCopy();
 }
 
 void TWebFullscreenForm::ShowOfflineCopy()
@@ -28,12 +98,20 @@ void TWebFullscreenForm::ShowOfflineCopy()
     options.Download.insert(DownloadOption::ForceOfflineMode);
     cache.SetOptions(options);
 
-    // There is no page cache to look the page up in, so the placeholder page
-    // of the package stands in for every page, or a blank page without one.
-    std::string& placeholder = Services.Process.Setting.OfflinePage;
-    if (placeholder.empty())
-        placeholder = "blackpage.html";
-    cache.Navigate(ResolveItem(placeholder, Items()) ? placeholder : "about:blank");
+    const std::string found = FindInCache(NormalizeUrl(state.CurrentPage));
+    const std::string snapshot = found.empty() ? std::string() : Services.Cache->OpenSnapshot(found);
+    if (!snapshot.empty()) {
+        log::Debug("showing the cached copy of %s", log::MaskAddress(state.CurrentPage).c_str());
+        cache.Navigate(snapshot);
+    } else {
+        std::string& placeholder = Services.Process.Setting.OfflinePage;
+        if (placeholder.empty())
+            placeholder = "blackpage.html";
+        const bool placeholderFound = ResolveItem(placeholder, Items());
+        log::Debug("%s is not cached; showing %s", log::MaskAddress(state.CurrentPage).c_str(),
+                   placeholderFound ? "the placeholder page" : "a blank page");
+        cache.Navigate(placeholderFound ? placeholder : "about:blank");
+    }
     if (Main)
         Main->Navigate("about:blank");
 }
@@ -50,6 +128,33 @@ void TWebFullscreenForm::OfflineCopyCheck()
         return;
     if (Main->LocationURL() == state.CurrentPage && (state.ProbeStatus < 400 || state.ProbeState == 0))
         HideOfflineCopy();
+}
+
+std::string TWebFullscreenForm::FindInCache(const std::string& address)
+{
+    std::vector<std::string>& urls = Services.State.CachedUrls;
+    urls.clear();
+    IECache1.SearchPattern = TSearchPattern::spUrl;
+    IECache1.RetrieveEntries(0);
+    const auto found =
+        std::find_if(urls.begin(), urls.end(), [&](const std::string& url) { return EqualsIgnoringCase(url, address); });
+    return found == urls.end() ? std::string() : *found;
+}
+
+void TWebFullscreenForm::IECache1Entry(TIECache& sender, bool&)
+{
+    Services.State.CachedUrls.push_back(sender.EntryInfo().SourceUrlName);
+}
+
+void TWebFullscreenForm::KeepPageSnapshot(Browser& sender)
+{
+    // Only a page that the main control shows live, after its server
+    // answered the probe, is what the page looks like online.
+    const WebState& state = Services.State;
+    if (&sender != Main.get() || !Services.Cache || Closed || Services.Process.Setting.WebOffline ||
+        state.ProbeState != 2 || state.ProbeStatus >= 400)
+        return;
+    Services.Cache->KeepSnapshot(sender, NormalizeUrl(state.CurrentPage));
 }
 
 } // namespace websaver

@@ -104,7 +104,7 @@ void TWebFullscreenForm::NextPage()
     if (Closed)
         return;
 
-    if (!setting.WebOffline || IsLocalPagePath(state.CurrentPage))
+    if (!setting.WebOffline || !IsWebAddress(state.CurrentPage))
         Main->Navigate(state.CurrentPage);
     else
         ShowOfflineCopy();
@@ -124,6 +124,7 @@ void TWebFullscreenForm::PageEvent(Browser& sender, bool complete)
 void TWebFullscreenForm::IE1DocumentComplete(Browser& sender)
 {
     PageEvent(sender, true);
+    KeepPageSnapshot(sender);
 }
 
 void TWebFullscreenForm::EmbeddedWB1DownloadBegin(Browser& sender)

@@ -28,6 +28,10 @@ void TWebFullscreenForm::FormClose()
             Services.Music->StopMusic(true);
         });
     }
+    // A probe still waiting for its server ends now, in every mode: closing
+    // never waits for a server.
+    if (Services.Probe)
+        platform::GuardCallback("aborting the probe", [this] { Services.Probe->Abort(); });
     const StartupState& start = Services.Process.Start;
     if (Main && start.RunMode != RunModeRun)
         platform::GuardCallback("blanking the browser", [this] { Main->Navigate("about:blank"); });

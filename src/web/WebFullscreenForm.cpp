@@ -1,6 +1,7 @@
 #include "web/WebFullscreenForm.h"
 
 #include "music/BackgroundMusic.h"
+#include "platform/Log.h"
 #include "web/MonitorCovers.h"
 
 namespace websaver {
@@ -28,8 +29,13 @@ void SetOption(BrowserOptions& options, UiOption option, bool on)
 
 } // namespace
 
-TWebFullscreenForm::TWebFullscreenForm(WebFormServices services) : Services(std::move(services))
+TWebFullscreenForm::TWebFullscreenForm(WebFormServices services)
+    : Services(std::move(services)), IECache1(Services.Cache)
 {
+    IECache1.SetFilterOptions({TFilterOption::NORMAL_ENTRY, TFilterOption::STICKY_ENTRY, TFilterOption::COOKIE_ENTRY,
+                               TFilterOption::URLHISTORY_ENTRY, TFilterOption::TRACK_OFFLINE_ENTRY,
+                               TFilterOption::TRACK_ONLINE_ENTRY});
+    IECache1.OnEntry = [this](TIECache& sender, bool& cancel) { IECache1Entry(sender, cancel); };
     PageTimer = Services.Timers.CreateTimer(PageTickMs, false, [this] { Timer1Timer(); });
     AllowanceTimer = Services.Timers.CreateTimer(AllowanceRefillMs, true, [this] { MouseTimerTimer(); });
 }
@@ -144,7 +150,9 @@ void TWebFullscreenForm::IE1ShowDialog(Browser&, ScriptDialog& dialog)
 
 void TWebFullscreenForm::IE1StatusTextChange(Browser&, const std::string& text)
 {
-    Services.Window.SetStatusText(" " + text);
+    // A link may carry a user name and password: the line never shows them.
+    const bool address = text.find("://") != std::string::npos;
+    Services.Window.SetStatusText(" " + (address ? log::MaskAddress(text) : text));
 }
 
 ItemContext TWebFullscreenForm::Items() const

@@ -4,6 +4,8 @@
 #include "startup/Startup.h"
 #include "web/Browser.h"
 #include "web/ExitConditions.h"
+#include "web/HttpProbe.h"
+#include "web/IECache.h"
 #include "web/InputEvent.h"
 #include "web/Timer.h"
 #include "web/WebState.h"
@@ -17,10 +19,13 @@ namespace websaver {
 
 class BackgroundMusic;
 class MonitorCovers;
+class PageCache;
 class PayloadSource;
 
 // What the web window works with. The music and the covers are optional:
 // without them the window runs silent and leaves other monitors alone.
+// Without the probe every page counts as reachable; without the page cache
+// no page is found there.
 struct WebFormServices {
     SaverProcess& Process;
     WebState& State;
@@ -32,13 +37,15 @@ struct WebFormServices {
     MonitorCovers* Covers = nullptr;
     // Where a packaged last page is copied so that it outlives the run.
     std::string LastPageFolder;
+    HttpProbe* Probe = nullptr;
+    PageCache* Cache = nullptr;
 };
 
 // The full-screen web window that runs the saver: it shows the pages of the
 // Web list one after another, watches the input that ends the saver, and
 // takes everything down when it closes. Its handlers carry the names of the
 // events that call them.
-class TWebFullscreenForm final : public BrowserEvents {
+class TWebFullscreenForm final : public BrowserEvents, public HttpProbeEvents {
 public:
     explicit TWebFullscreenForm(WebFormServices services);
     ~TWebFullscreenForm() override;
@@ -69,9 +76,17 @@ public:
 
     // Offline copy and probe.
     void StartProbe(const std::string& address);
+    void HttpCli1RequestHeaderEnd(int32_t statusCode) override;
+    void HttpCli1RequestDone(bool failed) override;
+    void EvaluateProbe();
     void ShowOfflineCopy();
     void HideOfflineCopy();
     void OfflineCopyCheck();
+    std::string FindInCache(const std::string& address);
+    void IECache1Entry(TIECache& sender, bool& cancel);
+    // A page that loaded online is kept in the page cache for the day its
+    // site is down.
+    void KeepPageSnapshot(Browser& sender);
 
     Browser* CreateMainBrowser(Browser* existing);
     void ApplyBrowserOptions(Browser& browser);
@@ -91,6 +106,7 @@ private:
     std::unique_ptr<Browser> Main;
     std::unique_ptr<Timer> PageTimer;
     std::unique_ptr<Timer> AllowanceTimer;
+    TIECache IECache1;
     std::optional<PointerPosition> LastPointer;
     bool CrashRetried = false; // the current page was reopened after a renderer crash
     bool Closed = false;

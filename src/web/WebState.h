@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace websaver {
 
@@ -19,6 +20,8 @@ struct WebState {
     int ProbeState = 0; // 0 none, 1 running, 2 answered
     int32_t ProbeStatus = 0;
     bool OfflineCopyEngaged = false;
+    // Source addresses of the cache entries the last lookup listed.
+    std::vector<std::string> CachedUrls;
 
     // Exit conditions: mouse moves still tolerated before one ends the saver.
     int32_t MouseMoveAllowance = 20;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace websaver::test {
@@ -84,6 +85,13 @@ public:
         Log.push_back(Name + " options");
         Current = options;
     }
+    DocumentResponse Response() const override { return Answer; }
+    // Snapshots wait until the test finishes them.
+    void SaveSnapshot(const std::string& path, SnapshotDone done) override
+    {
+        Log.push_back(Name + " snapshot " + path);
+        Snapshots.push_back({path, std::move(done)});
+    }
 
     std::string Name;
     CallLog& Log;
@@ -93,6 +101,8 @@ public:
     bool FailNavigation = false;
     const Timer* PageTimer = nullptr;
     std::vector<bool> TimerStateAtNavigate;
+    DocumentResponse Answer{200, "Status: 200 OK\r\n", 0, 0};
+    std::vector<std::pair<std::string, SnapshotDone>> Snapshots;
 };
 
 class FakeDialog final : public ScriptDialog {

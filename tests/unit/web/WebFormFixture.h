@@ -24,7 +24,7 @@ protected:
     TWebFullscreenForm& Make()
     {
         Form = std::make_unique<TWebFullscreenForm>(
-            WebFormServices{Process, State, Window, Desk, Timers, nullptr, &Music, &Covers, LastPageFolder});
+            WebFormServices{Process, State, Window, Desk, Timers, nullptr, &Music, &Covers, LastPageFolder, Probe, Cache});
         return *Form;
     }
 
@@ -64,6 +64,8 @@ protected:
     FakeMusic Music{Log};
     FakeCovers Covers{Log};
     std::string LastPageFolder;
+    HttpProbe* Probe = nullptr;
+    PageCache* Cache = nullptr;
     std::unique_ptr<TWebFullscreenForm> Form;
 };
 
