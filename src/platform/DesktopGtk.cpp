@@ -1,5 +1,6 @@
 #include "platform/DesktopGtk.h"
 
+#include "platform/BusAddresses.h"
 #include "platform/Log.h"
 
 #include <gdk/gdkx.h>
@@ -49,11 +50,13 @@ void LaunchInBrowser(GAppInfo* browser, const std::string& uri, const char* hand
     }
     GList uris{const_cast<char*>(uri.c_str()), nullptr, nullptr};
     GError* error = nullptr;
-    if (!g_app_info_launch_uris(browser, &uris, nullptr, &error)) {
+    GAppLaunchContext* context = NewUserLaunchContext();
+    if (!g_app_info_launch_uris(browser, &uris, context, &error)) {
         log::Warning("the web browser could not be started for %s: %s", log::MaskAddress(uri).c_str(),
                      error->message);
         g_error_free(error);
     }
+    g_object_unref(context);
     g_object_unref(browser);
 }
 
@@ -85,6 +88,18 @@ std::string FileUriOf(const std::string& path)
     std::string result = uri;
     g_free(uri);
     return result;
+}
+
+GAppLaunchContext* NewUserLaunchContext()
+{
+    GAppLaunchContext* context = g_app_launch_context_new();
+    for (const GivenVariable& variable : BusVariablesAsGiven()) {
+        if (variable.Value)
+            g_app_launch_context_setenv(context, variable.Name.c_str(), variable.Value->c_str());
+        else
+            g_app_launch_context_unsetenv(context, variable.Name.c_str());
+    }
+    return context;
 }
 
 DesktopGtk::DesktopGtk(std::function<void(bool hidden)> cursorChanged) : CursorChanged(std::move(cursorChanged)) {}

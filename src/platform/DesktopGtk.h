@@ -4,6 +4,8 @@
 
 #include <functional>
 
+struct _GAppLaunchContext;
+
 namespace websaver::platform {
 
 // The monitors of the display, the primary one first (the first one listed
@@ -13,6 +15,11 @@ std::vector<MonitorRect> DisplayMonitors();
 // The file:// URI of an absolute path; anything else (an address, a Windows
 // drive path) comes back unchanged.
 std::string FileUriOf(const std::string& path);
+
+// A launch context for the programs the saver starts for the user, such as
+// the web browser: they get the user's own bus addresses back, not the ones
+// the saver runs with. The caller owns it.
+_GAppLaunchContext* NewUserLaunchContext();
 
 // The desktop of the X display that GTK opened.
 class DesktopGtk final : public Desktop {

@@ -1,5 +1,6 @@
 // Entry point of the websaver runtime.
 
+#include "platform/BusAddresses.h"
 #include "platform/ConfigDialogGtk.h"
 #include "platform/DesktopFocus.h"
 #include "platform/Files.h"
@@ -97,7 +98,11 @@ int main(int argc, char** argv)
     platform::RegistryStoreFile store(platform::RegistryStoreFile::DefaultRoot());
     LoadSaver(process, executablePath, roots, store, &package);
 
-    const int result = RunModeAction(ChooseModeAction(process.Start, false), process, executablePath, store, &package);
+    const ModeAction action = ChooseModeAction(process.Start, false);
+    // Every window runs on GTK, which looks for a D-Bus bus as it starts.
+    if (action != ModeAction::PasswordChange && action != ModeAction::Nothing)
+        platform::UseReachableBusesOnly();
+    const int result = RunModeAction(action, process, executablePath, store, &package);
     if (ShouldReturnToWindow(process.Start))
         platform::ActivateWindow(process.Start.ReturnWindow);
     return result;
