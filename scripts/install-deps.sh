@@ -10,6 +10,7 @@ packages=(
   libzip-dev zlib1g-dev libcurl4-openssl-dev shared-mime-info
   libgtest-dev libgmock-dev
   xvfb xauth xdotool x11-utils imagemagick dbus-x11 openbox
+  at-spi2-core  # the accessibility launcher that the bus tests leave on a display
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
   zip unzip python3
   clang libclang-rt-14-dev
