@@ -1,11 +1,14 @@
 """Shared helpers for the integration tests: an isolated user environment,
 an Xvfb display, the real binaries, and waits that end on an event."""
 
+import hashlib
+import http.server
 import os
 import shutil
 import signal
 import subprocess
 import tempfile
+import threading
 import time
 import unittest
 
@@ -44,6 +47,48 @@ def process_tree(root_pid):
         found.update({pid: names[pid] for pid in frontier if pid in names})
         frontier = {pid for pid, parent in parents.items() if parent in frontier and pid not in found}
     return found
+
+
+class LoopbackServer:
+    """An HTTP server on a free port of 127.0.0.1, serving from a thread of
+    its own. Subclasses answer each request in `answer(handler, head)`; a
+    connection put in `held` (a request left unanswered) is closed when the
+    server stops."""
+
+    def __init__(self):
+        self.held = []
+        owner = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_HEAD(self):
+                owner.answer(self, head=True)
+
+            def do_GET(self):
+                owner.answer(self, head=False)
+
+            def log_message(self, *args):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+        self.thread.start()
+
+    def answer(self, handler, head):
+        raise NotImplementedError
+
+    def hold(self, handler):
+        """Leaves the request unanswered until the server stops."""
+        self.held.append(handler.connection.dup())
+        handler.close_connection = True
+
+    def url(self, path):
+        return f"http://127.0.0.1:{self.server.server_address[1]}{path}"
+
+    def stop(self):
+        self.server.shutdown()
+        self.server.server_close()
+        for connection in self.held:
+            connection.close()
 
 
 class UserEnvironment:
@@ -153,6 +198,20 @@ class SaverTestCase(unittest.TestCase):
         path = os.path.join(self.user.root, name)
         shutil.copy(WEBSAVER, path)
         return path
+
+    def everything_outside_the_work_folder(self):
+        """Every file of the test's user, by path, with a digest of its
+        bytes; the work folder and the guard's lock file are left out."""
+        found = {}
+        for folder, _, files in os.walk(self.user.root):
+            if os.path.abspath(folder).startswith(os.path.abspath(self.user.work_folder)):
+                continue
+            for name in files:
+                path = os.path.join(folder, name)
+                if path != self.user.lock_file:
+                    with open(path, "rb") as f:
+                        found[path] = hashlib.sha256(f.read()).hexdigest()
+        return found
 
     def _stop_processes(self):
         for process in self.processes:

@@ -1,6 +1,5 @@
 """Packaged savers made by the real builder, read by the real runtime."""
 
-import hashlib
 import io
 import os
 import shutil
@@ -55,20 +54,6 @@ class PackageTest(SaverTestCase):
         result = self.build("--content", DEMO, os.path.join(DEMO, "demo.ini"), output)
         self.assertEqual(result.returncode, 0, result.stderr)
         return output
-
-    def everything_outside_the_work_folder(self):
-        """Every file of the test's user, by path, with a digest of its
-        bytes; the work folder and the guard's lock file are left out."""
-        found = {}
-        for folder, _, files in os.walk(self.user.root):
-            if os.path.abspath(folder).startswith(os.path.abspath(self.user.work_folder)):
-                continue
-            for name in files:
-                path = os.path.join(folder, name)
-                if path != self.user.lock_file:
-                    with open(path, "rb") as f:
-                        found[path] = hashlib.sha256(f.read()).hexdigest()
-        return found
 
     def test_runtime_never_holds_the_marker(self):
         with open(WEBSAVER, "rb") as f:
