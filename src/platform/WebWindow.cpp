@@ -1,6 +1,10 @@
 #include "platform/WebWindow.h"
 
+#include "music/Mp3Class.h"
+#include "music/WebMusic.h"
+#include "platform/AudioPlayerGStreamer.h"
 #include "platform/DesktopGtk.h"
+#include "platform/DynamicLibraryDl.h"
 #include "platform/GLibTimer.h"
 #include "platform/UserFolders.h"
 #include "platform/WebEngine.h"
@@ -30,6 +34,10 @@ int RunWebWindow(SaverProcess& process, PayloadSource* payload)
     WebWindowGtk window(engine);
     DesktopGtk desktop([&window](bool hidden) { window.SetCursorHidden(hidden); });
     GLibTimerFactory timers;
+    DlLibraryLoader libraries;
+    GStreamerPlayerFactory players;
+    Mp3Class musicUnit(MusicServices{process, libraries, timers, players});
+    WebMusic music(process, payload, musicUnit);
     WebState state;
     TWebFullscreenForm form(WebFormServices{.Process = process,
                                             .State = state,
@@ -37,6 +45,7 @@ int RunWebWindow(SaverProcess& process, PayloadSource* payload)
                                             .Desk = desktop,
                                             .Timers = timers,
                                             .Payload = payload,
+                                            .Music = &music,
                                             .LastPageFolder = UserFolders::CacheHome() + "websaver/last-page/"});
     window.SetBrowserEvents(form);
     window.SetCloseHandler([&form] { form.FormClose(); });
