@@ -82,6 +82,7 @@ public:
         Prerolled = false;
         WantPlaying = false;
         EndPosition.reset();
+        EndDuration.reset();
     }
 
     State CurrentState() const override { return Now; }
@@ -96,6 +97,8 @@ public:
 
     std::optional<int64_t> Duration() const override
     {
+        if (Now == State::Ended && EndDuration)
+            return EndDuration;
         gint64 duration = 0;
         return Milliseconds(Prerolled && gst_element_query_duration(Pipeline, GST_FORMAT_TIME, &duration), duration);
     }
@@ -120,9 +123,11 @@ private:
             Buffering(message);
             break;
         case GST_MESSAGE_EOS:
-            EndPosition = Duration();
-            if (!EndPosition)
-                EndPosition = Position();
+            EndDuration = Duration();
+            EndPosition = EndDuration ? EndDuration : Position();
+            // The audio output is let go at once; the player stays open
+            // and at its end.
+            gst_element_set_state(Pipeline, GST_STATE_READY);
             Ended();
             break;
         case GST_MESSAGE_ERROR:
@@ -202,7 +207,8 @@ private:
     State Now = State::Closed;
     bool Prerolled = false;
     bool WantPlaying = false;
-    std::optional<int64_t> EndPosition;
+    std::optional<int64_t> EndPosition; // where the play ended, kept once the pipeline is down
+    std::optional<int64_t> EndDuration;
     std::function<void()> EndHandler;
     std::string Shown; // the item as it may be logged
 };
