@@ -77,14 +77,17 @@ public:
     std::vector<std::shared_ptr<FakeAudioPlayer::Record>> Made;
 };
 
-// Loads the fake decoder library for the bare library name, or nothing.
+// Loads the decoder library of `folder` (the fake one unless told) for the
+// bare library name, or nothing.
 class FakeDecoderLoader final : public LibraryLoader {
 public:
+    explicit FakeDecoderLoader(std::string folder = FAKE_MPEGDLL_DIR) : Folder(std::move(folder)) {}
     std::unique_ptr<DynamicLibrary> Load(const std::string& path) override
     {
         Paths.push_back(path);
-        return Available && path == DecoderLibraryName ? Real.Load(FAKE_MPEGDLL_DIR + path) : nullptr;
+        return Available && path == DecoderLibraryName ? Real.Load(Folder + path) : nullptr;
     }
+    std::string Folder;
     bool Available = true;
     std::vector<std::string> Paths;
 
