@@ -3,6 +3,7 @@
 #include "mpegdll/ThreadPriority.h"
 
 #include <algorithm>
+#include <pthread.h>
 #include <vector>
 
 namespace mpegdll {
@@ -13,6 +14,8 @@ Playback::Playback(MpegSource& source, PlayRequest request)
     : Source(source), Request(std::move(request)), Position(source.PositionSamples()), Priority(Request.Priority),
       OpensDefaultOutput(Request.Sink == nullptr), Worker([this] { Run(); })
 {
+    // Named, so that a thread list shows what it is.
+    pthread_setname_np(Worker.native_handle(), PlayingThreadName);
 }
 
 Playback::~Playback()

@@ -13,6 +13,9 @@
 
 namespace mpegdll {
 
+// The name of every playing thread.
+inline constexpr const char* PlayingThreadName = "mpegdll-play";
+
 // What one play is asked to do.
 struct PlayRequest {
     int64_t EndSample = 0;         // 0: play to the end of the stream

@@ -75,11 +75,17 @@ WavFile ReadWav(const std::string& path)
     return wav;
 }
 
-int ThreadCount()
+// The library's playing threads, which it names; other threads (a
+// sanitizer's, the test framework's) do not count.
+int PlayingThreads()
 {
     int count = 0;
-    for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
-        ++count;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        count += name == "mpegdll-play";
+    }
     return count;
 }
 
@@ -327,13 +333,12 @@ TEST_F(MpegDllTest, TheEndIsWrittenIntoTheFlagAndRestartPlaysAgainFromTheStart)
 TEST_F(MpegDllTest, StopAndCloseEndThePlayingThreadAndTheFlagIsNeverWrittenAfterwards)
 {
     const std::string mp3 = MakeMp3(Folder, "long.mp3", 44100, 2, 10, "-b 128");
-    const int before = ThreadCount();
-    for (const bool close : {false, true}) {
+        for (const bool close : {false, true}) {
         auto ended = std::make_unique<uint8_t>(0);
         PlaySilently(mp3, ended.get());
-        EXPECT_EQ(ThreadCount(), before + 1);
+        EXPECT_EQ(PlayingThreads(), 1);
         close ? Close() : Stop();
-        EXPECT_EQ(ThreadCount(), before);
+        EXPECT_EQ(PlayingThreads(), 0);
         EXPECT_EQ(*ended, 0);
         // The flag's memory goes; a write after this would be a use after free.
         ended.reset();
@@ -420,7 +425,7 @@ TEST_F(MpegDllTest, StreamModeDecodesTheSameAsFileMode)
 
         Seek(100);
         EXPECT_EQ(LastError(), seekable ? 0 : 4);
-        Close();
+        Close(); // the stream's callbacks are called for the last time
         EXPECT_TRUE(stream.Closed);
     }
 }
@@ -436,6 +441,7 @@ TEST_F(MpegDllTest, ANonSeekableStreamThatCannotRestartCannotPlayAgain)
     ASSERT_TRUE(WaitFor([&] { return FlagSet(ended); }));
     Restart();
     EXPECT_EQ(LastError(), 4);
+    Close(); // the stream's callbacks are called for the last time
 }
 
 } // namespace

@@ -13,16 +13,23 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 namespace websaver::test {
 namespace {
 
-int ThreadCount()
+// The library's playing threads, which it names; other threads (a
+// sanitizer's, the test framework's) do not count.
+int PlayingThreads()
 {
     int count = 0;
-    for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
-        ++count;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        count += name == "mpegdll-play";
+    }
     return count;
 }
 
@@ -42,22 +49,21 @@ TEST(RealDecoderTest, StopMusicEndsThePlayingThreadAndNothingIsWrittenAfterThePl
     FakeTimerFactory timers(log);
     FakeDecoderLoader libraries(DECODER_DIR);
     FakeAudioPlayerFactory pipelines;
-    const int before = ThreadCount();
-    {
+        {
         Mp3Class unit(MusicServices{process, libraries, timers, pipelines});
         unit.PlayMusicItem(mp3);
         ASSERT_TRUE(unit.MpegPlayer() && unit.MpegPlayer()->Playing());
         EXPECT_EQ(unit.MpegPlayer()->GetMode(), 3);
-        EXPECT_EQ(ThreadCount(), before + 1);
+        EXPECT_EQ(PlayingThreads(), 1);
         unit.ClearMusicList();
         unit.StopMusic(true);
-        EXPECT_EQ(ThreadCount(), before);
+        EXPECT_EQ(PlayingThreads(), 0);
         EXPECT_EQ(unit.MpegPlayer()->GetMode(), 0);
         // Playing again, and then the unit goes while the play runs.
         unit.PlayMusicItem(mp3);
-        EXPECT_EQ(ThreadCount(), before + 1);
+        EXPECT_EQ(PlayingThreads(), 1);
     }
-    EXPECT_EQ(ThreadCount(), before);
+    EXPECT_EQ(PlayingThreads(), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
 }
 
