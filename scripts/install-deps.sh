@@ -7,6 +7,11 @@ packages=(
   build-essential cmake pkg-config
   libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev libxss-dev
   libzip-dev zlib1g-dev libcurl4-openssl-dev
+  # libout123's sound-server and ALSA outputs load libpulse0 and libasound2
+  # at run time; nothing else pulls them in.
+  libmpg123-dev libout123-0 libpulse0 libasound2 libgstreamer1.0-dev
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-pulseaudio gstreamer1.0-alsa
+  mpg123 lame sox pulseaudio pulseaudio-utils
   libgtest-dev libgmock-dev
   xvfb xauth xdotool x11-utils imagemagick dbus-x11 openbox
   zip unzip python3
