@@ -92,7 +92,8 @@ public:
         if (Now == State::Ended && EndPosition)
             return EndPosition;
         gint64 position = 0;
-        return Milliseconds(Prerolled && gst_element_query_position(Pipeline, GST_FORMAT_TIME, &position), position);
+        const bool known = Prerolled && gst_element_query_position(Pipeline, GST_FORMAT_TIME, &position);
+        return Milliseconds(known, position);
     }
 
     std::optional<int64_t> Duration() const override
@@ -100,7 +101,8 @@ public:
         if (Now == State::Ended && EndDuration)
             return EndDuration;
         gint64 duration = 0;
-        return Milliseconds(Prerolled && gst_element_query_duration(Pipeline, GST_FORMAT_TIME, &duration), duration);
+        const bool known = Prerolled && gst_element_query_duration(Pipeline, GST_FORMAT_TIME, &duration);
+        return Milliseconds(known, duration);
     }
 
     void SetEndHandler(std::function<void()> handler) override { EndHandler = std::move(handler); }
