@@ -9,7 +9,7 @@ import subprocess
 import time
 import unittest
 
-from harness import SaverTestCase, WEBSAVER_BUILD, wait_until
+from harness import SaverTestCase, WEBSAVER, WEBSAVER_BUILD, wait_until
 
 RECORD_RATE = 8000
 WINDOW = RECORD_RATE // 20  # 50 ms
@@ -30,7 +30,8 @@ def make_tone(folder, name, frequency, seconds, bitrate=None):
 
 def tones_heard(samples):
     """The pitches in a recording, in order: each run of 50 ms windows that
-    carry sound, as its median frequency from zero crossings."""
+    carry sound, as its median frequency from zero crossings and its length
+    in seconds."""
     runs, current = [], []
     for start in range(0, len(samples) - WINDOW + 1, WINDOW):
         window = samples[start:start + WINDOW]
@@ -48,7 +49,7 @@ def tones_heard(samples):
     if current:
         runs.append(current)
     # A run shorter than 0.3 s is an edge, not an item.
-    return [sorted(run)[len(run) // 2] for run in runs if len(run) >= 6]
+    return [(sorted(run)[len(run) // 2], len(run) * WINDOW / RECORD_RATE) for run in runs if len(run) >= 6]
 
 
 class SoundServer:
@@ -117,6 +118,25 @@ class MusicTest(SaverTestCase):
         self.assertEqual(built.returncode, 0, built.stderr)
         return executable
 
+    def unpackaged_saver(self, music, **settings):
+        """The runtime next to its settings file, naming files on disk."""
+        folder = os.path.join(self.user.root, "saver")
+        os.makedirs(folder)
+        executable = os.path.join(folder, "test.scr")
+        shutil.copy(WEBSAVER, executable)
+        lines = ["[Set]"] + [f"{key}={int(value)}" for key, value in settings.items()]
+        lines += ["[Web]", os.path.join(self.content, "page.html") + "=1", "[Music]"] + [f"{p}=1" for p in music]
+        with open(os.path.join(folder, "test.002"), "w") as f:
+            f.write("\n".join(lines) + "\n")
+        return executable
+
+    def assert_heard_whole(self, heard, frequencies, seconds):
+        """Each tone in order, each played to its end, none cut short."""
+        self.assertEqual(len(heard), len(frequencies), heard)
+        for (frequency, length), expected in zip(heard, frequencies):
+            self.assertAlmostEqual(frequency, expected, delta=expected * 0.08, msg=heard)
+            self.assertGreater(length, seconds - 0.3, heard)
+
     def end_saver(self, process):
         subprocess.run(["xdotool", "key", "x"], env=self.env, check=True)
         wait_until(lambda: process.poll() is not None, timeout=20, what="the saver to end")
@@ -134,15 +154,27 @@ class MusicTest(SaverTestCase):
         process = self.start(self.packaged_saver(music, LoopMusic=False), "/s")
 
         # Each item follows the end of the one before: three pitches in order.
-        heard = wait_until(lambda: len(tones_heard(sound.samples())) >= 3 and tones_heard(sound.samples()),
-                           timeout=60, interval=0.5, what="three items to be heard")
-        for expected, frequency in zip((440, 660, 990), heard):
-            self.assertAlmostEqual(frequency, expected, delta=expected * 0.08, msg=heard)
+        wait_until(lambda: len(tones_heard(sound.samples())) >= 3, timeout=60, interval=0.5,
+                   what="three items to be heard")
         # Without LoopMusic the music ends after the last item.
         wait_until(lambda: not sound.clients(), timeout=20, what="the last item to end")
+        self.assert_heard_whole(tones_heard(sound.samples()), (440, 660, 990), 1.5)
         time.sleep(2.5)
         self.assertEqual(len(tones_heard(sound.samples())), 3)
         self.assertIsNone(process.poll())
+        self.end_saver(process)
+
+    def test_unpackaged_saver_plays_its_own_list_a_wav_file_first(self):
+        music = [make_tone(self.content, "first.wav", 990, 1.5),
+                 make_tone(self.content, "second.mp3", 440, 1.5, bitrate=128),
+                 make_tone(self.content, "third.wav", 660, 1.5)]
+        sound = SoundServer(self.env, self.user.root)
+        self.addCleanup(sound.stop)
+        process = self.start(self.unpackaged_saver(music, LoopMusic=False), "/s")
+        wait_until(lambda: len(tones_heard(sound.samples())) >= 3, timeout=60, interval=0.5,
+                   what="three items to be heard")
+        wait_until(lambda: not sound.clients(), timeout=20, what="the last item to end")
+        self.assert_heard_whole(tones_heard(sound.samples()), (990, 440, 660), 1.5)
         self.end_saver(process)
 
     def test_closing_the_saver_stops_the_music_at_once(self):
