@@ -352,6 +352,9 @@ TEST_F(MusicTest, PackagedSaverStepsThroughItsListOnEachEndAndLoops)
     // Every step lets the local-file player go, so each of its items gets a new one.
     EXPECT_EQ(Unit.MciPlayer(), nullptr);
     EXPECT_FALSE(Pipelines.Made.front()->Destroyed); // not while its own notification ran
+    // The decoder library comes with the runtime; the package's copy is never taken out.
+    for (const FakePayload::Request& request : Payload.Requests)
+        EXPECT_EQ(request.Name.find("MPEGDLL"), std::string::npos);
 }
 
 TEST_F(MusicTest, PackagedSaverWithoutLoopStopsAfterTheLastEntry)
