@@ -23,7 +23,7 @@ int main(int argc, char** argv)
         return 1;
     }
     while (std::atomic_ref<uint8_t>(ended).load() == 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     Close();
     return 0;
 }

@@ -61,11 +61,14 @@ def decode():
             runs = {r["command"]: r for r in json.load(f)["results"]}
         mine, theirs = runs["libmpegdll"], runs["mpg123 -w"]
         same = open(ours, "rb").read() == open(reference, "rb").read()
+        # CPU time (user + system) holds steadier than wall time on a busy machine.
+        mine_cpu, theirs_cpu = mine["user"] + mine["system"], theirs["user"] + theirs["system"]
         print(f"decode 4 min MP3 (192 kbit/s) to WAV: libmpegdll {mine['median'] * 1000:.0f} ms "
               f"(mean {mine['mean'] * 1000:.0f} ± {mine['stddev'] * 1000:.0f}), "
               f"mpg123 -w {theirs['median'] * 1000:.0f} ms "
               f"(mean {theirs['mean'] * 1000:.0f} ± {theirs['stddev'] * 1000:.0f}); "
               f"ratio of medians {mine['median'] / theirs['median']:.3f} (goal <= 1.05); "
+              f"CPU {mine_cpu * 1000:.0f} ms vs {theirs_cpu * 1000:.0f} ms, ratio {mine_cpu / theirs_cpu:.3f}; "
               f"files identical: {same}")
     finally:
         shutil.rmtree(folder, ignore_errors=True)

@@ -114,9 +114,11 @@ ErrorCode MpegSource::ReadFormat()
     Facts.Rate = rate;
     Facts.Channels = channels;
     Facts.BytesPerFrame = channels * 2;
-    // A seekable stream is scanned once for an exact length; other streams
-    // get the decoder's estimate.
-    if (Seekable())
+    // A length that the stream's own header does not give exactly comes
+    // from one scan of a seekable stream (a second read of the whole file,
+    // so only when needed); other streams keep the decoder's estimate.
+    long accurate = 0;
+    if (Seekable() && (mpg123_getstate(Handle, MPG123_ACCURATE, &accurate, nullptr) != MPG123_OK || !accurate))
         mpg123_scan(Handle);
     const off_t length = mpg123_length(Handle);
     Facts.LengthSamples = length > 0 ? length : 0;
