@@ -1,11 +1,15 @@
 #include "platform/WebWindow.h"
 
+#include "music/Mp3Class.h"
+#include "music/WebMusic.h"
+#include "platform/AudioPlayerGStreamer.h"
 #include "platform/CloseDeadline.h"
 #include "platform/CoverWindowGtk.h"
 #include "platform/DesktopGtk.h"
+#include "platform/DynamicLibraryDl.h"
 #include "platform/GLibTimer.h"
-#include "platform/MonitorWatch.h"
 #include "platform/HttpProbeCurl.h"
+#include "platform/MonitorWatch.h"
 #include "platform/PageCacheFolder.h"
 #include "platform/UserFolders.h"
 #include "platform/WebEngine.h"
@@ -53,6 +57,10 @@ int RunWebWindow(SaverProcess& process, PayloadSource* payload)
     PageCacheFolder cacheFolder(UserFolders::CacheHome() + "websaver/pages/");
     PageCache pageCache(cacheFolder);
     pageCache.Preload();
+    DlLibraryLoader libraries;
+    GStreamerPlayerFactory players;
+    Mp3Class musicUnit(MusicServices{process, libraries, timers, players});
+    WebMusic music(process, payload, musicUnit);
     WebState state;
     MultiScreenCovers covers(MultiScreenServices{process.Setting, desktop, timers, coverWindows});
     TWebFullscreenForm form(WebFormServices{.Process = process,
@@ -61,6 +69,7 @@ int RunWebWindow(SaverProcess& process, PayloadSource* payload)
                                             .Desk = desktop,
                                             .Timers = timers,
                                             .Payload = payload,
+                                            .Music = &music,
                                             .Covers = &covers,
                                             .LastPageFolder = UserFolders::CacheHome() + "websaver/last-page/",
                                             .Probe = &probe,
