@@ -44,14 +44,28 @@ def read_package(path):
     return name.decode(), settings, items
 
 
+TONE = b"ID3\x04\x00\x00\x00\x00\x00\x00 stand-in for the demo tone"
+
+
 class PackageTest(SaverTestCase):
 
     def build(self, *args):
         return subprocess.run([WEBSAVER_BUILD, *args], capture_output=True, timeout=60)
 
+    def demo_content(self):
+        """The demo's files, with stand-in bytes for the tone that
+        scripts/make-demo.sh generates: packing does not look inside it."""
+        content = os.path.join(self.user.root, "demo-content")
+        if not os.path.isdir(content):
+            shutil.copytree(DEMO, content)
+            with open(os.path.join(content, "tone.mp3"), "wb") as f:
+                f.write(TONE)
+        return content
+
     def saver_from_demo(self, name):
         output = os.path.join(self.user.root, name)
-        result = self.build("--content", DEMO, os.path.join(DEMO, "demo.ini"), output)
+        content = self.demo_content()
+        result = self.build("--content", content, os.path.join(content, "demo.ini"), output)
         self.assertEqual(result.returncode, 0, result.stderr)
         return output
 
@@ -73,7 +87,9 @@ class PackageTest(SaverTestCase):
         self.assertEqual(name, "demo.ini")
         self.assertIn("WebInterval=4", settings)
         self.assertEqual(sorted(items), ["blackpage.html", "demo.css", "page1.html", "page2.html", "page3.html",
-                                         "readme.txt", "sunrise.svg"])
+                                         "readme.txt", "sunrise.svg", "tone.mp3"])
+        # Music is stored as it is; everything else is zipped.
+        self.assertEqual(items.pop("tone.mp3"), TONE)
         for item, archive in items.items():
             with open(os.path.join(DEMO, item), "rb") as f:
                 self.assertEqual(archive.namelist(), [item])
