@@ -87,6 +87,13 @@ std::string FileUriOf(const std::string& path)
     return result;
 }
 
+std::vector<MonitorRect> DesktopGtk::Monitors() const
+{
+    if (ScreenArea)
+        return {ScreenArea()};
+    return DisplayMonitors();
+}
+
 DesktopGtk::DesktopGtk(std::function<void(bool hidden)> cursorChanged) : CursorChanged(std::move(cursorChanged)) {}
 
 DesktopGtk::~DesktopGtk()

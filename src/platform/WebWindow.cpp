@@ -3,6 +3,7 @@
 #include "platform/CloseDeadline.h"
 #include "platform/DesktopGtk.h"
 #include "platform/GLibTimer.h"
+#include "platform/HostWindowX11.h"
 #include "platform/UserFolders.h"
 #include "platform/WebEngine.h"
 #include "platform/WebWindowGtk.h"
@@ -33,11 +34,25 @@ int RunWebWindow(SaverProcess& process, PayloadSource* payload)
         return 1;
     }
 
+    // xscreensaver's window must be there before a web engine is started
+    // for it.
+    std::unique_ptr<HostWindow> host;
+    if (IsHostedRun(process.Start)) {
+        const auto id = static_cast<uint32_t>(process.Start.ParentWindowHandle);
+        host = HostWindow::Find(id);
+        if (!host) {
+            std::fprintf(stderr, "websaver: there is no window 0x%x to draw into\n", id);
+            return 1;
+        }
+    }
+
     const Folders& folders = process.Folder;
     WebEngine engine(WebEngineFolders{UserFolders::DataHome() + "websaver/webkit/", UserFolders::CacheHome() + "websaver/webkit/",
                                       {folders.WorkFolder, folders.ExeFolder + "sample/", folders.InstallFolder}});
-    WebWindowGtk window(engine);
+    WebWindowGtk window(engine, host.get());
     DesktopGtk desktop([&window](bool hidden) { window.SetCursorHidden(hidden); });
+    if (host)
+        desktop.UseScreenArea([&host] { return MonitorRect{0, 0, host->Width(), host->Height()}; });
     GLibTimerFactory timers;
     WebState state;
     TWebFullscreenForm form(WebFormServices{.Process = process,
