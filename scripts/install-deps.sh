@@ -10,6 +10,7 @@ packages=(
   libzip-dev zlib1g-dev libcurl4-openssl-dev
   libgtest-dev libgmock-dev
   xvfb xauth xdotool x11-utils imagemagick dbus-x11 openbox
+  xscreensaver  # starts a packaged saver in a test, as users run it
   zip unzip python3
   clang libclang-rt-14-dev
   hyperfine
