@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev
   xvfb xauth xdotool x11-utils imagemagick dbus-x11 openbox
   xscreensaver  # starts a packaged saver in a test, as users run it
+  dpkg-dev file man-db  # cpack's Debian package with computed dependencies, and its check
   zip unzip python3
   clang libclang-rt-14-dev
   hyperfine
