@@ -26,6 +26,15 @@ def page(colour):
     return f"<!DOCTYPE html><html><body style='margin:0;background:{colour}'></body></html>"
 
 
+def process_alive(pid):
+    """Whether the process still runs (an ended one awaiting its parent does not)."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
+
+
 class ParentWindow:
     """A plain X window of another program, at PARENT_AT on the screen."""
 
@@ -368,7 +377,9 @@ class XScreensaverTest(DesktopTestCase):
         wait_until(lambda: self.screen_pixel(512, 384) == COLOURS["red"], timeout=30, interval=0.2,
                    what="the first page on the screen")
         self.assertEqual(self.xscreensaver_command("-deactivate").returncode, 0)
-        wait_until(lambda: saver_pid not in process_tree(daemon.pid), timeout=20, what="the saver to end")
+        # xscreensaver's drawing process ends with the blanking, so the saver
+        # may outlive it as an orphan for a moment: it is waited for by its id.
+        wait_until(lambda: not process_alive(saver_pid), timeout=20, what="the saver to end")
         work_folder = os.path.join(self.user.tmp, f"2Vexel-{self.UNPRIVILEGED if self.as_user else os.getuid()}")
         self.assertEqual(os.listdir(work_folder), ["tmp"])
 
