@@ -16,6 +16,8 @@ packages=(
   libgtest-dev libgmock-dev
   xvfb xauth xdotool x11-utils imagemagick dbus-x11 openbox
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
+  xscreensaver  # starts a packaged saver in a test, as users run it
+  dpkg-dev file man-db  # cpack's Debian package with computed dependencies, and its check
   zip unzip python3
   clang libclang-rt-14-dev
   hyperfine

@@ -1,8 +1,7 @@
 #include "platform/BrowserWebKit.h"
 
 #include "platform/CallbackGuard.h"
-
-#include "platform/DesktopGtk.h"
+#include "platform/FileUri.h"
 #include "platform/PageSnapshotWebKit.h"
 #include "platform/WebEngine.h"
 

@@ -1,6 +1,7 @@
 #include "platform/ConfigDialogGtk.h"
 
 #include "platform/CallbackGuard.h"
+#include "platform/Maker.h"
 #include "platform/Picture.h"
 #include "user_settings/DistributeConfigForm.h"
 
@@ -21,10 +22,6 @@ using C = ConfigControl;
 constexpr int ClientWidth = 503;
 constexpr int ClientHeight = 351;
 constexpr const char* DesignCaption = "Web Saver Setting";
-// The credit line names this runtime and links to its home page, an address
-// fixed when the runtime is built.
-constexpr const char* MakerName = "websaver";
-constexpr const char* MakerAddress = WEBSAVER_HOME_PAGE;
 constexpr const char* ControlKey = "websaver-control";
 
 enum class Kind { Shape, Image, Label, LinkLabel, Notebook, Page, GroupBox, Radio, Check, Spin, Memo, Button };

@@ -1,5 +1,6 @@
 #include "platform/DesktopGtk.h"
 
+#include "platform/FileUri.h"
 #include "platform/Log.h"
 
 #include <gdk/gdkx.h>
@@ -75,16 +76,11 @@ std::vector<MonitorRect> DisplayMonitors()
     return monitors;
 }
 
-std::string FileUriOf(const std::string& path)
+std::vector<MonitorRect> DesktopGtk::Monitors() const
 {
-    if (!path.starts_with('/'))
-        return path;
-    gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
-    if (!uri)
-        return path;
-    std::string result = uri;
-    g_free(uri);
-    return result;
+    if (ScreenArea)
+        return {ScreenArea()};
+    return DisplayMonitors();
 }
 
 DesktopGtk::DesktopGtk(std::function<void(bool hidden)> cursorChanged) : CursorChanged(std::move(cursorChanged)) {}

@@ -10,10 +10,6 @@ namespace websaver::platform {
 // when none is marked primary).
 std::vector<MonitorRect> DisplayMonitors();
 
-// The file:// URI of an absolute path; anything else (an address, a Windows
-// drive path) comes back unchanged.
-std::string FileUriOf(const std::string& path);
-
 // The desktop of the X display that GTK opened.
 class DesktopGtk final : public Desktop {
 public:
@@ -25,7 +21,11 @@ public:
     DesktopGtk(const DesktopGtk&) = delete;
     DesktopGtk& operator=(const DesktopGtk&) = delete;
 
-    std::vector<MonitorRect> Monitors() const override { return DisplayMonitors(); }
+    // While the saver draws into another program's window, that window is
+    // the one monitor it knows: it covers nothing else.
+    void UseScreenArea(std::function<MonitorRect()> area) { ScreenArea = std::move(area); }
+
+    std::vector<MonitorRect> Monitors() const override;
     std::optional<PointerPosition> Pointer() const override;
     void SetScreensaverRunning(bool running) override;
     void ShowCursor(bool show) override;
@@ -34,6 +34,7 @@ public:
 
 private:
     std::function<void(bool)> CursorChanged;
+    std::function<MonitorRect()> ScreenArea;
     int CursorCount = 0;
     bool Suspended = false;
 };

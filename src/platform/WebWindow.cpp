@@ -8,6 +8,7 @@
 #include "platform/DesktopGtk.h"
 #include "platform/DynamicLibraryDl.h"
 #include "platform/GLibTimer.h"
+#include "platform/HostWindowX11.h"
 #include "platform/HttpProbeCurl.h"
 #include "platform/MonitorWatch.h"
 #include "platform/PageCacheFolder.h"
@@ -43,15 +44,29 @@ int RunWebWindow(SaverProcess& process, PayloadSource* payload)
         return 1;
     }
 
+    // xscreensaver's window must be there before a web engine is started
+    // for it.
+    std::unique_ptr<HostWindow> host;
+    if (IsHostedRun(process.Start)) {
+        const auto id = static_cast<uint32_t>(process.Start.ParentWindowHandle);
+        host = HostWindow::Find(id);
+        if (!host) {
+            std::fprintf(stderr, "websaver: there is no window 0x%x to draw into\n", id);
+            return 1;
+        }
+    }
+
     const Folders& folders = process.Folder;
     WebEngine engine(WebEngineFolders{UserFolders::DataHome() + "websaver/webkit/", UserFolders::CacheHome() + "websaver/webkit/",
                                       {folders.WorkFolder, folders.ExeFolder + "sample/", folders.InstallFolder}});
-    WebWindowGtk window(engine);
+    WebWindowGtk window(engine, host.get());
     CoverWindowsGtk coverWindows(window.Widget());
     DesktopGtk desktop([&window, &coverWindows](bool hidden) {
         window.SetCursorHidden(hidden);
         coverWindows.SetCursorHidden(hidden);
     });
+    if (host)
+        desktop.UseScreenArea([&host] { return MonitorRect{0, 0, host->Width(), host->Height()}; });
     GLibTimerFactory timers;
     HttpProbeCurl probe;
     PageCacheFolder cacheFolder(UserFolders::CacheHome() + "websaver/pages/");

@@ -15,6 +15,10 @@ import unittest
 BIN_DIR = os.environ.get("WEBSAVER_BIN_DIR", os.path.join(os.path.dirname(__file__), "../../build/bin"))
 WEBSAVER = os.path.join(BIN_DIR, "websaver")
 WEBSAVER_BUILD = os.path.join(BIN_DIR, "websaver-build")
+DEMO_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../demo")
+# Stands in for the tone scripts/make-demo.sh generates: packing and running do
+# not depend on what it sounds like.
+DEMO_TONE = b"ID3\x04\x00\x00\x00\x00\x00\x00 stand-in for the demo tone"
 LIB_DIR = os.environ.get("WEBSAVER_LIB_DIR", os.path.join(BIN_DIR, "../lib"))
 
 
@@ -212,6 +216,16 @@ class SaverTestCase(unittest.TestCase):
                     with open(path, "rb") as f:
                         found[path] = hashlib.sha256(f.read()).hexdigest()
         return found
+
+    def demo_content(self):
+        """The demo's files, with stand-in bytes for the tone that
+        scripts/make-demo.sh generates: packing does not look inside it."""
+        content = os.path.join(self.user.root, "demo-content")
+        if not os.path.isdir(content):
+            shutil.copytree(DEMO_DIR, content)
+            with open(os.path.join(content, "tone.mp3"), "wb") as f:
+                f.write(DEMO_TONE)
+        return content
 
     def _stop_processes(self):
         for process in self.processes:

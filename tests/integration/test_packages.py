@@ -7,9 +7,8 @@ import stat
 import subprocess
 import zipfile
 
-from harness import SaverTestCase, WEBSAVER, WEBSAVER_BUILD
+from harness import DEMO_DIR, DEMO_TONE, SaverTestCase, WEBSAVER, WEBSAVER_BUILD
 
-DEMO = os.path.join(os.path.dirname(__file__), "../../demo")
 # Kept in two halves here too: this file is not part of the runtime, but a
 # grep for the marker should only ever find test and builder sources.
 MARKER = b"#2vex" + b"el#"
@@ -44,23 +43,10 @@ def read_package(path):
     return name.decode(), settings, items
 
 
-TONE = b"ID3\x04\x00\x00\x00\x00\x00\x00 stand-in for the demo tone"
-
-
 class PackageTest(SaverTestCase):
 
     def build(self, *args):
         return subprocess.run([WEBSAVER_BUILD, *args], capture_output=True, timeout=60)
-
-    def demo_content(self):
-        """The demo's files, with stand-in bytes for the tone that
-        scripts/make-demo.sh generates: packing does not look inside it."""
-        content = os.path.join(self.user.root, "demo-content")
-        if not os.path.isdir(content):
-            shutil.copytree(DEMO, content)
-            with open(os.path.join(content, "tone.mp3"), "wb") as f:
-                f.write(TONE)
-        return content
 
     def saver_from_demo(self, name):
         output = os.path.join(self.user.root, name)
@@ -89,9 +75,9 @@ class PackageTest(SaverTestCase):
         self.assertEqual(sorted(items), ["blackpage.html", "demo.css", "page1.html", "page2.html", "page3.html",
                                          "readme.txt", "sunrise.svg", "tone.mp3"])
         # Music is stored as it is; everything else is zipped.
-        self.assertEqual(items.pop("tone.mp3"), TONE)
+        self.assertEqual(items.pop("tone.mp3"), DEMO_TONE)
         for item, archive in items.items():
-            with open(os.path.join(DEMO, item), "rb") as f:
+            with open(os.path.join(DEMO_DIR, item), "rb") as f:
                 self.assertEqual(archive.namelist(), [item])
                 self.assertEqual(archive.read(item), f.read())
 
