@@ -1,6 +1,7 @@
 #include "platform/PreviewWindowGtk.h"
 
 #include "platform/CallbackGuard.h"
+#include "platform/GtkStyle.h"
 #include "platform/HostWindowX11.h"
 #include "platform/Maker.h"
 #include "platform/Picture.h"
@@ -32,15 +33,6 @@ constexpr const char* PreviewCss = R"(
 #websaver-preview .large { font-size: 13px; }
 #websaver-preview .credit { color: rgb(216, 216, 216); }
 )";
-
-void ApplyPreviewStyle()
-{
-    GtkCssProvider* css = gtk_css_provider_new();
-    gtk_css_provider_load_from_data(css, PreviewCss, -1, nullptr);
-    gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css),
-                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    g_object_unref(css);
-}
 
 GtkWidget* StyledLabel(const char* text, const char* style)
 {
@@ -98,7 +90,7 @@ bool PreviewWindowGtk::OpenDisplay()
 
 PreviewWindowGtk::PreviewWindowGtk(Design design, int32_t parentWindow) : Loop(g_main_loop_new(nullptr, FALSE))
 {
-    ApplyPreviewStyle();
+    AddScreenStyle(PreviewCss);
     if (parentWindow != 0) {
         // A child window has no frame and no place among the desktop's
         // windows; a popup is what GTK offers for that. It stays unshown

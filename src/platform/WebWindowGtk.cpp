@@ -3,6 +3,7 @@
 #include "platform/BrowserWebKit.h"
 #include "platform/CallbackGuard.h"
 #include "platform/DesktopGtk.h"
+#include "platform/GtkStyle.h"
 #include "platform/HostWindowX11.h"
 
 #include <glib-unix.h>
@@ -51,15 +52,6 @@ GtkWidget* NamedEventBox(const char* name)
     GtkWidget* box = gtk_event_box_new();
     gtk_widget_set_name(box, name);
     return box;
-}
-
-void ApplyWindowStyle()
-{
-    GtkCssProvider* css = gtk_css_provider_new();
-    gtk_css_provider_load_from_data(css, WindowCss, -1, nullptr);
-    gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css),
-                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    g_object_unref(css);
 }
 
 } // namespace
@@ -138,7 +130,7 @@ struct WebWindowGtk::Signals {
 WebWindowGtk::WebWindowGtk(WebEngine& engine, HostWindow* host)
     : Engine(engine), Host(host), Loop(g_main_loop_new(nullptr, FALSE))
 {
-    ApplyWindowStyle();
+    AddScreenStyle(WindowCss);
     Window = gtk_window_new(GTK_WINDOW_POPUP);
     gtk_widget_set_name(Window, "websaver-window");
     gtk_widget_add_events(Window, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_KEY_PRESS_MASK |

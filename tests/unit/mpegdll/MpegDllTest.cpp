@@ -5,6 +5,7 @@
 // silently at their real pace.
 
 #include "TempFolder.h"
+#include "ThreadNames.h"
 #include "mpegdll/mpegdll.h"
 
 #include <gtest/gtest.h>
@@ -79,14 +80,7 @@ WavFile ReadWav(const std::string& path)
 // sanitizer's, the test framework's) do not count.
 int PlayingThreads()
 {
-    int count = 0;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        std::ifstream comm(task.path() / "comm");
-        std::string name;
-        std::getline(comm, name);
-        count += name == "mpegdll-play";
-    }
-    return count;
+    return ThreadsNamed("mpegdll-play");
 }
 
 template <typename Condition>

@@ -4,6 +4,7 @@
 
 #include "MusicFakes.h"
 #include "TempFolder.h"
+#include "ThreadNames.h"
 #include "WebFakes.h"
 #include "music/Mp3Class.h"
 #include "startup/Startup.h"
@@ -23,14 +24,7 @@ namespace {
 // sanitizer's, the test framework's) do not count.
 int PlayingThreads()
 {
-    int count = 0;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        std::ifstream comm(task.path() / "comm");
-        std::string name;
-        std::getline(comm, name);
-        count += name == "mpegdll-play";
-    }
-    return count;
+    return ThreadsNamed("mpegdll-play");
 }
 
 TEST(RealDecoderTest, StopMusicEndsThePlayingThreadAndNothingIsWrittenAfterThePlayerIsGone)
