@@ -8,10 +8,17 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev libxss-dev libxrender-dev libgdk-pixbuf-2.0-dev
   fonts-liberation2 fonts-comic-neue  # the settings dialog's fonts
   libzip-dev zlib1g-dev libcurl4-openssl-dev shared-mime-info
+  # libout123's sound-server and ALSA outputs load libpulse0 and libasound2
+  # at run time; nothing else pulls them in.
+  libmpg123-dev libout123-0 libpulse0 libasound2 libgstreamer1.0-dev
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-pulseaudio gstreamer1.0-alsa
+  mpg123 lame sox pulseaudio pulseaudio-utils
   libgtest-dev libgmock-dev
   xvfb xauth xdotool x11-utils imagemagick dbus-x11 openbox
   at-spi2-core  # the accessibility launcher that the bus tests leave on a display
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
+  xscreensaver  # starts a packaged saver in a test, as users run it
+  dpkg-dev file man-db  # cpack's Debian package with computed dependencies, and its check
   zip unzip python3
   clang libclang-rt-14-dev
   hyperfine

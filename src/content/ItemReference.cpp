@@ -47,7 +47,9 @@ bool LookUpInPackage(std::string& reference, const std::string& payloadName, con
         context.Payload->ExtractPayloadItem(payloadName, reference, "");
     }
     if (!FileExists(reference)) {
-        log::Warning("the package holds no usable item %s", name.c_str());
+        // Optional items (a banner, a placeholder page) are looked for too;
+        // whoever needed the item says so when it matters.
+        log::Debug("the package holds no usable item %s", name.c_str());
         return false;
     }
     std::error_code ignored;

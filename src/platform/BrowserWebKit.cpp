@@ -1,8 +1,7 @@
 #include "platform/BrowserWebKit.h"
 
 #include "platform/CallbackGuard.h"
-
-#include "platform/DesktopGtk.h"
+#include "platform/FileUri.h"
 #include "platform/PageSnapshotWebKit.h"
 #include "platform/WebEngine.h"
 
@@ -243,6 +242,10 @@ BrowserWebKit::BrowserWebKit(WebEngine& engine, BrowserEvents* events) : Engine(
     g_object_ref_sink(View);
     g_object_unref(content);
     g_object_unref(settings);
+    // Black until its first document commits: a control shown before then
+    // (the offline panel as it opens a blank page) must not flash white.
+    const GdkRGBA black{0.0, 0.0, 0.0, 1.0};
+    webkit_web_view_set_background_color(View, &black);
 
     g_signal_connect(View, "load-changed", G_CALLBACK(Signals::LoadChanged), this);
     g_signal_connect(View, "load-failed", G_CALLBACK(Signals::LoadFailed), this);

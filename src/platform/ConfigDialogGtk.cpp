@@ -1,6 +1,8 @@
 #include "platform/ConfigDialogGtk.h"
 
 #include "platform/CallbackGuard.h"
+#include "platform/GtkStyle.h"
+#include "platform/Maker.h"
 #include "platform/Picture.h"
 #include "user_settings/DistributeConfigForm.h"
 
@@ -21,10 +23,6 @@ using C = ConfigControl;
 constexpr int ClientWidth = 503;
 constexpr int ClientHeight = 351;
 constexpr const char* DesignCaption = "Web Saver Setting";
-// The credit line names this runtime and links to its home page, an address
-// fixed when the runtime is built.
-constexpr const char* MakerName = "websaver";
-constexpr const char* MakerAddress = WEBSAVER_HOME_PAGE;
 constexpr const char* ControlKey = "websaver-control";
 
 enum class Kind { Shape, Image, Label, LinkLabel, Notebook, Page, GroupBox, Radio, Check, Spin, Memo, Button };
@@ -168,15 +166,6 @@ size_t PageIndex(ConfigControl page)
     return static_cast<size_t>(std::find(std::begin(Pages), std::end(Pages), page) - std::begin(Pages));
 }
 
-void ApplyDialogStyle()
-{
-    GtkCssProvider* css = gtk_css_provider_new();
-    gtk_css_provider_load_from_data(css, DialogCss, -1, nullptr);
-    gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css),
-                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    g_object_unref(css);
-}
-
 } // namespace
 
 struct ConfigDialogGtk::Signals {
@@ -263,7 +252,7 @@ bool ConfigDialogGtk::OpenDisplay()
 
 ConfigDialogGtk::ConfigDialogGtk() : Loop(g_main_loop_new(nullptr, FALSE))
 {
-    ApplyDialogStyle();
+    AddScreenStyle(DialogCss);
     Build();
     SignalSources[0] = g_unix_signal_add(SIGTERM, Signals::Terminate, this);
     SignalSources[1] = g_unix_signal_add(SIGINT, Signals::Terminate, this);

@@ -49,6 +49,13 @@ uint64_t ActiveWindow()
     return window;
 }
 
+uint32_t ScreenRootWindow()
+{
+    DisplayConnection connection;
+    Display* display = connection.Get();
+    return display ? static_cast<uint32_t>(DefaultRootWindow(display)) : 0;
+}
+
 void ActivateWindow(uint64_t window)
 {
     DisplayConnection connection;

@@ -9,6 +9,9 @@ namespace websaver::platform {
 // keeps the property.
 uint64_t ActiveWindow();
 
+// The root window of the default screen; 0 when there is no display.
+uint32_t ScreenRootWindow();
+
 // Asks the window manager to activate `window` again. Without a window manager
 // that understands the request nothing happens.
 void ActivateWindow(uint64_t window);

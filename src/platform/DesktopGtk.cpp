@@ -1,6 +1,7 @@
 #include "platform/DesktopGtk.h"
 
 #include "platform/BusAddresses.h"
+#include "platform/FileUri.h"
 #include "platform/Log.h"
 
 #include <gdk/gdkx.h>
@@ -78,16 +79,11 @@ std::vector<MonitorRect> DisplayMonitors()
     return monitors;
 }
 
-std::string FileUriOf(const std::string& path)
+std::vector<MonitorRect> DesktopGtk::Monitors() const
 {
-    if (!path.starts_with('/'))
-        return path;
-    gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
-    if (!uri)
-        return path;
-    std::string result = uri;
-    g_free(uri);
-    return result;
+    if (ScreenArea)
+        return {ScreenArea()};
+    return DisplayMonitors();
 }
 
 GAppLaunchContext* NewUserLaunchContext()

@@ -12,10 +12,6 @@ namespace websaver::platform {
 // when none is marked primary).
 std::vector<MonitorRect> DisplayMonitors();
 
-// The file:// URI of an absolute path; anything else (an address, a Windows
-// drive path) comes back unchanged.
-std::string FileUriOf(const std::string& path);
-
 // A launch context for the programs the saver starts for the user, such as
 // the web browser: they get the user's own bus addresses back, not the ones
 // the saver runs with. The caller owns it.
@@ -32,7 +28,11 @@ public:
     DesktopGtk(const DesktopGtk&) = delete;
     DesktopGtk& operator=(const DesktopGtk&) = delete;
 
-    std::vector<MonitorRect> Monitors() const override { return DisplayMonitors(); }
+    // While the saver draws into another program's window, that window is
+    // the one monitor it knows: it covers nothing else.
+    void UseScreenArea(std::function<MonitorRect()> area) { ScreenArea = std::move(area); }
+
+    std::vector<MonitorRect> Monitors() const override;
     std::optional<PointerPosition> Pointer() const override;
     void SetScreensaverRunning(bool running) override;
     void ShowCursor(bool show) override;
@@ -41,6 +41,7 @@ public:
 
 private:
     std::function<void(bool)> CursorChanged;
+    std::function<MonitorRect()> ScreenArea;
     int CursorCount = 0;
     bool Suspended = false;
 };

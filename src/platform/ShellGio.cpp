@@ -1,6 +1,6 @@
 #include "platform/ShellGio.h"
 
-#include "platform/DesktopGtk.h"
+#include "platform/FileUri.h"
 #include "platform/Log.h"
 
 #include <gio/gio.h>

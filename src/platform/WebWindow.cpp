@@ -1,11 +1,16 @@
 #include "platform/WebWindow.h"
 
+#include "music/Mp3Class.h"
+#include "music/WebMusic.h"
+#include "platform/AudioPlayerGStreamer.h"
 #include "platform/CloseDeadline.h"
 #include "platform/CoverWindowGtk.h"
 #include "platform/DesktopGtk.h"
+#include "platform/DynamicLibraryDl.h"
 #include "platform/GLibTimer.h"
-#include "platform/MonitorWatch.h"
+#include "platform/HostWindowX11.h"
 #include "platform/HttpProbeCurl.h"
+#include "platform/MonitorWatch.h"
 #include "platform/PageCacheFolder.h"
 #include "platform/UserFolders.h"
 #include "platform/WebEngine.h"
@@ -39,20 +44,38 @@ int RunWebWindow(SaverProcess& process, PayloadSource* payload)
         return 1;
     }
 
+    // xscreensaver's window must be there before a web engine is started
+    // for it.
+    std::unique_ptr<HostWindow> host;
+    if (IsHostedRun(process.Start)) {
+        const auto id = static_cast<uint32_t>(process.Start.ParentWindowHandle);
+        host = HostWindow::Find(id);
+        if (!host) {
+            std::fprintf(stderr, "websaver: there is no window 0x%x to draw into\n", id);
+            return 1;
+        }
+    }
+
     const Folders& folders = process.Folder;
     WebEngine engine(WebEngineFolders{UserFolders::DataHome() + "websaver/webkit/", UserFolders::CacheHome() + "websaver/webkit/",
                                       {folders.WorkFolder, folders.ExeFolder + "sample/", folders.InstallFolder}});
-    WebWindowGtk window(engine);
+    WebWindowGtk window(engine, host.get());
     CoverWindowsGtk coverWindows(window.Widget());
     DesktopGtk desktop([&window, &coverWindows](bool hidden) {
         window.SetCursorHidden(hidden);
         coverWindows.SetCursorHidden(hidden);
     });
+    if (host)
+        desktop.UseScreenArea([&host] { return MonitorRect{0, 0, host->Width(), host->Height()}; });
     GLibTimerFactory timers;
     HttpProbeCurl probe;
     PageCacheFolder cacheFolder(UserFolders::CacheHome() + "websaver/pages/");
     PageCache pageCache(cacheFolder);
     pageCache.Preload();
+    DlLibraryLoader libraries;
+    GStreamerPlayerFactory players;
+    Mp3Class musicUnit(MusicServices{process, libraries, timers, players});
+    WebMusic music(process, payload, musicUnit);
     WebState state;
     MultiScreenCovers covers(MultiScreenServices{process.Setting, desktop, timers, coverWindows});
     TWebFullscreenForm form(WebFormServices{.Process = process,
@@ -61,6 +84,7 @@ int RunWebWindow(SaverProcess& process, PayloadSource* payload)
                                             .Desk = desktop,
                                             .Timers = timers,
                                             .Payload = payload,
+                                            .Music = &music,
                                             .Covers = &covers,
                                             .LastPageFolder = UserFolders::CacheHome() + "websaver/last-page/",
                                             .Probe = &probe,

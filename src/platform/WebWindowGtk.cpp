@@ -3,6 +3,8 @@
 #include "platform/BrowserWebKit.h"
 #include "platform/CallbackGuard.h"
 #include "platform/DesktopGtk.h"
+#include "platform/GtkStyle.h"
+#include "platform/HostWindowX11.h"
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>
@@ -50,15 +52,6 @@ GtkWidget* NamedEventBox(const char* name)
     GtkWidget* box = gtk_event_box_new();
     gtk_widget_set_name(box, name);
     return box;
-}
-
-void ApplyWindowStyle()
-{
-    GtkCssProvider* css = gtk_css_provider_new();
-    gtk_css_provider_load_from_data(css, WindowCss, -1, nullptr);
-    gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css),
-                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    g_object_unref(css);
 }
 
 } // namespace
@@ -134,9 +127,10 @@ struct WebWindowGtk::Signals {
     }
 };
 
-WebWindowGtk::WebWindowGtk(WebEngine& engine) : Engine(engine), Loop(g_main_loop_new(nullptr, FALSE))
+WebWindowGtk::WebWindowGtk(WebEngine& engine, HostWindow* host)
+    : Engine(engine), Host(host), Loop(g_main_loop_new(nullptr, FALSE))
 {
-    ApplyWindowStyle();
+    AddScreenStyle(WindowCss);
     Window = gtk_window_new(GTK_WINDOW_POPUP);
     gtk_widget_set_name(Window, "websaver-window");
     gtk_widget_add_events(Window, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_KEY_PRESS_MASK |
@@ -174,6 +168,14 @@ WebWindowGtk::WebWindowGtk(WebEngine& engine) : Engine(engine), Loop(g_main_loop
 
     SignalSources[0] = g_unix_signal_add(SIGTERM, Signals::Terminate, this);
     SignalSources[1] = g_unix_signal_add(SIGINT, Signals::Terminate, this);
+
+    if (Host) {
+        gtk_widget_realize(Window);
+        Host->SetResizedHandler([this] { MaximizeOnPrimaryMonitor(); });
+        Host->SetGoneHandler([this] { Close(); });
+        if (!Host->Adopt(Window))
+            Close();
+    }
 }
 
 WebWindowGtk::~WebWindowGtk()
@@ -184,7 +186,10 @@ WebWindowGtk::~WebWindowGtk()
         g_source_remove(source);
     PreparedMain.reset();
     Cache.reset();
-    gtk_widget_destroy(Window);
+    if (Host)
+        Host->DestroyAdopted();
+    else
+        gtk_widget_destroy(Window);
     g_main_loop_unref(Loop);
 }
 
@@ -203,6 +208,10 @@ void WebWindowGtk::Run()
 
 void WebWindowGtk::MaximizeOnPrimaryMonitor()
 {
+    if (Host) {
+        PlaceAt(0, 0, Host->Width(), Host->Height());
+        return;
+    }
     const std::vector<MonitorRect> monitors = DisplayMonitors();
     if (monitors.empty())
         return;
@@ -218,6 +227,13 @@ void WebWindowGtk::PlaceAt(int left, int top, int width, int height)
 
 void WebWindowGtk::MakeTopmost()
 {
+    // Inside a host the stacking is its owner's; on the root window the
+    // saver is the desktop's background.
+    if (Host) {
+        if (Host->IsRoot() && gtk_widget_get_window(Window))
+            gdk_window_lower(gtk_widget_get_window(Window));
+        return;
+    }
     Topmost = true;
     if (GdkWindow* window = gtk_widget_get_window(Window))
         gdk_window_raise(window);
@@ -329,6 +345,9 @@ void WebWindowGtk::SetCursorHidden(bool hidden)
 
 void WebWindowGtk::TakeGrab()
 {
+    // A host's owner holds the grabs itself; taking them would lock it out.
+    if (Host)
+        return;
     GdkWindow* window = gtk_widget_get_window(Window);
     if (!window || !gtk_widget_get_mapped(Window))
         return;

@@ -11,6 +11,7 @@ struct _GMainLoop;
 namespace websaver::platform {
 
 class BrowserWebKit;
+class HostWindow;
 class WebEngine;
 
 // The saver's full-screen window on GTK 3 under X11. It is an override-
@@ -18,9 +19,13 @@ class WebEngine;
 // moves, decorates or stacks it, so it covers its monitor with or without
 // one, and it raises itself again when another window comes over it. While
 // shown it holds a keyboard and pointer grab, so all input reaches it.
+//
+// Given a host window (xscreensaver's), it is made that window's child
+// instead and fills it: the host's owner keeps the grabs and the stacking,
+// and the window closes when the host goes.
 class WebWindowGtk final : public WebWindowHost {
 public:
-    explicit WebWindowGtk(WebEngine& engine);
+    explicit WebWindowGtk(WebEngine& engine, HostWindow* host = nullptr);
     ~WebWindowGtk() override;
     WebWindowGtk(const WebWindowGtk&) = delete;
     WebWindowGtk& operator=(const WebWindowGtk&) = delete;
@@ -63,6 +68,7 @@ private:
     bool OwnPopupUp() const;
 
     WebEngine& Engine;
+    HostWindow* Host;
     _GtkWidget* Window;
     _GtkWidget* BrowserArea; // MainBrowser, with the offline panel over it
     _GtkWidget* Panel1;

@@ -12,6 +12,52 @@ int32_t DecimalOrZero(const std::string& text)
     return (ec == std::errc() && ptr == end) ? value : 0;
 }
 
+std::optional<uint32_t> ReadWindowId(const std::string& text)
+{
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const char* begin = text.data() + (hex ? 2 : 0);
+    const char* end = text.data() + text.size();
+    uint32_t value = 0;
+    const auto [ptr, ec] = std::from_chars(begin, end, value, hex ? 16 : 10);
+    if (begin == end || ec != std::errc() || ptr != end || value == 0)
+        return std::nullopt;
+    return value;
+}
+
+HostWindowRequest ReadHostWindowRequest(const std::vector<std::string>& arguments, const char* xscreensaverWindow)
+{
+    HostWindowRequest request;
+    if (arguments.empty())
+        return request;
+    const std::string& first = arguments[0];
+    if (first == "-root" || first == "--root") {
+        request.Requested = true;
+        if (xscreensaverWindow && *xscreensaverWindow) {
+            const std::optional<uint32_t> window = ReadWindowId(xscreensaverWindow);
+            if (window)
+                request.Window = *window;
+            else
+                request.Error = std::string("XSCREENSAVER_WINDOW \"") + xscreensaverWindow + "\" is not a window id";
+        }
+    } else if (first == "-window-id" || first == "--window-id") {
+        request.Requested = true;
+        const std::optional<uint32_t> window = arguments.size() > 1 ? ReadWindowId(arguments[1]) : std::nullopt;
+        if (window)
+            request.Window = *window;
+        else if (arguments.size() > 1)
+            request.Error = "\"" + arguments[1] + "\" is not a window id (decimal, or hex after 0x)";
+        else
+            request.Error = first + " needs a window id";
+    }
+    return request;
+}
+
+void UseHostWindow(StartupState& state, uint32_t window)
+{
+    state.RunMode = RunModeRun;
+    state.ParentWindowHandle = static_cast<int32_t>(window);
+}
+
 void ParseCommandLine(const std::vector<std::string>& arguments, StartupState& state,
                       const std::function<uint64_t()>& activeWindow)
 {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,5 +18,28 @@ void ParseCommandLine(const std::vector<std::string>& arguments, StartupState& s
 
 // The whole text read as a decimal 32-bit integer, or 0 when it is not one.
 int32_t DecimalOrZero(const std::string& text);
+
+// xscreensaver starts its savers with "-root" (it writes "--root"), drawing
+// into the window that XSCREENSAVER_WINDOW names or else into the root
+// window, or with "-window-id <id>". These are not switches of the other
+// form, which keep their meaning.
+struct HostWindowRequest {
+    bool Requested = false;
+    // The window to draw into; 0 for the root window of the display.
+    uint32_t Window = 0;
+    // Why the request cannot be followed, for the user; empty when it can.
+    std::string Error;
+};
+
+// Looks at the first two arguments for a host window; `xscreensaverWindow`
+// is the value of XSCREENSAVER_WINDOW, null when it is not set.
+HostWindowRequest ReadHostWindowRequest(const std::vector<std::string>& arguments, const char* xscreensaverWindow);
+
+// An X window id in decimal or as 0x hex with nothing after it; never 0,
+// which names no window.
+std::optional<uint32_t> ReadWindowId(const std::string& text);
+
+// Run mode, drawing into `window` instead of a full-screen window of our own.
+void UseHostWindow(StartupState& state, uint32_t window);
 
 } // namespace websaver

@@ -22,7 +22,7 @@ void LoadSaver(SaverProcess& process, const std::string& executablePath, const F
                      ListContext{process.Start.PackageFound, process.Folder.WorkFolder, payload});
 }
 
-ModeAction ChooseModeAction(const StartupState& state, bool staticPreviewAvailable)
+ModeAction ChooseModeAction(const StartupState& state, const std::function<bool()>& staticPreviewAvailable)
 {
     if (state.RunAsExe)
         return ModeAction::WebWindow;
@@ -35,7 +35,7 @@ ModeAction ChooseModeAction(const StartupState& state, bool staticPreviewAvailab
     case RunModeRun:
         return ModeAction::WebWindow;
     case RunModePreview:
-        return staticPreviewAvailable ? ModeAction::StaticPreview : ModeAction::NamePreview;
+        return staticPreviewAvailable() ? ModeAction::StaticPreview : ModeAction::NamePreview;
     default:
         return ModeAction::Nothing;
     }

@@ -7,6 +7,7 @@
 #include "startup/SaverSetting.h"
 #include "startup/StartupState.h"
 
+#include <functional>
 #include <string>
 
 namespace websaver {
@@ -43,8 +44,9 @@ enum class ModeAction {
     Nothing,         // /a without a usable window: end at once
 };
 
-// `staticPreviewAvailable` counts only in preview mode.
-ModeAction ChooseModeAction(const StartupState& state, bool staticPreviewAvailable);
+// `staticPreviewAvailable` is asked only in preview mode: asking may take the
+// picture out of the package.
+ModeAction ChooseModeAction(const StartupState& state, const std::function<bool()>& staticPreviewAvailable);
 
 // The window that was active at start is given back after the run ends.
 bool ShouldReturnToWindow(const StartupState& state);

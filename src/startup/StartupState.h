@@ -25,4 +25,12 @@ struct StartupState {
     bool RunAsExe = false;
 };
 
+// Started by xscreensaver (or another program that owns the screen) to draw
+// into its window: that program keeps the grabs, the cursor and the exit
+// conditions, and ends the saver with a signal.
+inline bool IsHostedRun(const StartupState& state)
+{
+    return state.RunMode == RunModeRun && state.ParentWindowHandle != 0;
+}
+
 } // namespace websaver

@@ -1,13 +1,19 @@
 // Entry point of the websaver runtime.
 
+#include "display_properties/CommercePreviewForm.h"
+#include "display_properties/OtherPreviewForm.h"
+#include "display_properties/PasswordChange.h"
+#include "display_properties/StaticPreview.h"
 #include "platform/BusAddresses.h"
 #include "platform/ConfigDialogGtk.h"
 #include "platform/DesktopFocus.h"
 #include "platform/Files.h"
+#include "platform/PreviewWindowGtk.h"
 #include "platform/RegistryKeyFile.h"
 #include "platform/ShellGio.h"
 #include "platform/SingleInstanceLock.h"
-#include "platform/WebWindow.h"
+#include "platform/SystemLibraryDl.h"
+#include "platform/WebDisplayModule.h"
 #include "startup/CommandLine.h"
 #include "startup/PackageReader.h"
 #include "startup/Startup.h"
@@ -51,31 +57,64 @@ int RunSettingsDialog(SaverProcess& process, const std::string& executablePath, 
     return 0;
 }
 
+// The preview is the run's main window: the run ends when it closes or its
+// parent window goes.
+int RunPreview(ModeAction action, SaverProcess& process)
+{
+    if (!platform::PreviewWindowGtk::OpenDisplay()) {
+        std::fputs("websaver: cannot open the X display\n", stderr);
+        return 1;
+    }
+    const bool picture = action == ModeAction::StaticPreview;
+    platform::PreviewWindowGtk window(
+        picture ? platform::PreviewWindowGtk::Design::StaticPicture : platform::PreviewWindowGtk::Design::Name,
+        process.Start.ParentWindowHandle);
+    platform::ShellGio shell;
+    const PreviewServices services{process, window, shell};
+    if (picture) {
+        TCommercePreviewForm form(services);
+        window.Run(form);
+    } else {
+        TOtherPreviewForm form(services);
+        window.Run(form);
+    }
+    return 0;
+}
+
 int RunModeAction(ModeAction action, SaverProcess& process, const std::string& executablePath, RegistryStore& store,
                   PayloadSource* payload)
 {
     switch (action) {
-    case ModeAction::PasswordChange:
+    case ModeAction::PasswordChange: {
+        platform::SystemLibraryLoaderDl libraries;
+        ChangeSaverPassword(process.Start.ParentWindowHandle, process.Folder.SystemFolder, libraries);
+        return 0;
+    }
     case ModeAction::Nothing:
-        // Linux has no screensaver password of its own to change: /a ends at
-        // once without a window.
         return 0;
     case ModeAction::WebWindow:
-        return platform::RunWebWindow(process, payload);
+        return platform::RunWebDisplay(process, payload);
     case ModeAction::SettingsDialog:
         return RunSettingsDialog(process, executablePath, store, payload);
     case ModeAction::StaticPreview:
     case ModeAction::NamePreview:
-        break;
+        return RunPreview(action, process);
     }
-    std::fputs("websaver: this mode has no window in this build yet\n", stderr);
-    return 2;
+    return 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    // A run mode that cannot be followed is told before anything is touched.
+    const HostWindowRequest host = ReadHostWindowRequest(arguments, std::getenv("XSCREENSAVER_WINDOW"));
+    if (!host.Error.empty()) {
+        std::fprintf(stderr, "websaver: %s\n", host.Error.c_str());
+        return 2;
+    }
+
     platform::IgnoreFileSizeLimitSignal();
     SaverProcess process;
     const FolderRoots roots = FolderRoots::ForCurrentUser();
@@ -87,8 +126,10 @@ int main(int argc, char** argv)
     CreateWorkFolder(roots, guarded ? WorkFolderChoice::Shared : WorkFolderChoice::OwnOnly, process.Folder);
     WorkFolderCleanup cleanup(process.Folder);
 
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
-    ParseCommandLine(arguments, process.Start, platform::ActiveWindow);
+    if (host.Requested)
+        UseHostWindow(process.Start, host.Window != 0 ? host.Window : platform::ScreenRootWindow());
+    else
+        ParseCommandLine(arguments, process.Start, platform::ActiveWindow);
     process.Start.SaverKind = SaverKindWeb;
     const std::string executablePath = platform::ExecutablePath();
     PackageReader package(process.SettingsFile,
@@ -98,7 +139,10 @@ int main(int argc, char** argv)
     platform::RegistryStoreFile store(platform::RegistryStoreFile::DefaultRoot());
     LoadSaver(process, executablePath, roots, store, &package);
 
-    const ModeAction action = ChooseModeAction(process.Start, false);
+    const ItemContext items{process.Start.PackageFound, process.Folder.WorkFolder, process.Folder.ExeFolder,
+                            process.Folder.InstallFolder, &package};
+    const ModeAction action =
+        ChooseModeAction(process.Start, [&] { return StaticPreviewAvailable(process.Setting, items); });
     // Every window runs on GTK, which looks for a D-Bus bus as it starts.
     if (action != ModeAction::PasswordChange && action != ModeAction::Nothing)
         platform::UseReachableBusesOnly();

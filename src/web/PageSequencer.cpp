@@ -88,8 +88,11 @@ void TWebFullscreenForm::NextPage()
     // shows what it can make of it.
     state.CurrentPage = pages[static_cast<size_t>(state.PageIndex)];
     const bool found = ResolveItem(state.CurrentPage, Items());
-    log::Debug("page %d of %d: %s%s", state.PageIndex + 1, count, log::MaskAddress(state.CurrentPage).c_str(),
-               found ? "" : " (not found; opened all the same)");
+    if (found)
+        log::Debug("page %d of %d: %s", state.PageIndex + 1, count, log::MaskAddress(state.CurrentPage).c_str());
+    else
+        log::Warning("page %d of %d, %s, is not found; it is opened all the same", state.PageIndex + 1, count,
+                     log::MaskAddress(state.CurrentPage).c_str());
 
     state.ShownTicks = 0;
     state.LoadTicks = 0;

@@ -35,7 +35,10 @@ void TWebFullscreenForm::FormClose()
     const StartupState& start = Services.Process.Start;
     if (Main && start.RunMode != RunModeRun)
         platform::GuardCallback("blanking the browser", [this] { Main->Navigate("about:blank"); });
-    if (start.RunMode == RunModeRun || start.RunAsExe)
+    // The program whose window the saver draws into ends it when the screen
+    // wakes, and as well to show another saver or another preview; a page
+    // opened each time would be a surprise.
+    if ((start.RunMode == RunModeRun || start.RunAsExe) && !IsHostedRun(start))
         platform::GuardCallback("handing off the last page", [this] { HandOffLastPage(); });
 }
 

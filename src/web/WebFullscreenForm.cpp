@@ -45,7 +45,11 @@ TWebFullscreenForm::~TWebFullscreenForm() = default;
 void TWebFullscreenForm::FormShow()
 {
     const TSaverSetting& setting = Services.Process.Setting;
-    Services.Window.InstallInputFilter([this](const InputEvent& event) { return ApplicationEvents1Message(event); });
+    // Inside another program's window that program decides when the saver
+    // ends, and stops it with a signal.
+    if (!IsHostedRun(Services.Process.Start))
+        Services.Window.InstallInputFilter(
+            [this](const InputEvent& event) { return ApplicationEvents1Message(event); });
     LastPointer = Services.Desk.Pointer();
 
     PlaceOnMonitors(false);

@@ -1,17 +1,24 @@
 """Shared helpers for the integration tests: an isolated user environment,
 an Xvfb display, the real binaries, and waits that end on an event."""
 
+import hashlib
+import http.server
 import os
 import shutil
 import signal
 import subprocess
 import tempfile
+import threading
 import time
 import unittest
 
 BIN_DIR = os.environ.get("WEBSAVER_BIN_DIR", os.path.join(os.path.dirname(__file__), "../../build/bin"))
 WEBSAVER = os.path.join(BIN_DIR, "websaver")
 WEBSAVER_BUILD = os.path.join(BIN_DIR, "websaver-build")
+DEMO_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../demo")
+# Stands in for the tone scripts/make-demo.sh generates: packing and running do
+# not depend on what it sounds like.
+DEMO_TONE = b"ID3\x04\x00\x00\x00\x00\x00\x00 stand-in for the demo tone"
 LIB_DIR = os.environ.get("WEBSAVER_LIB_DIR", os.path.join(BIN_DIR, "../lib"))
 
 
@@ -134,6 +141,48 @@ def sandboxed_page_processes(saver_pid):
             if name.startswith("WebKitWebProces") and namespace(pid) != own]
 
 
+class LoopbackServer:
+    """An HTTP server on a free port of 127.0.0.1, serving from a thread of
+    its own. Subclasses answer each request in `answer(handler, head)`; a
+    connection put in `held` (a request left unanswered) is closed when the
+    server stops."""
+
+    def __init__(self):
+        self.held = []
+        owner = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_HEAD(self):
+                owner.answer(self, head=True)
+
+            def do_GET(self):
+                owner.answer(self, head=False)
+
+            def log_message(self, *args):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+        self.thread.start()
+
+    def answer(self, handler, head):
+        raise NotImplementedError
+
+    def hold(self, handler):
+        """Leaves the request unanswered until the server stops."""
+        self.held.append(handler.connection.dup())
+        handler.close_connection = True
+
+    def url(self, path):
+        return f"http://127.0.0.1:{self.server.server_address[1]}{path}"
+
+    def stop(self):
+        self.server.shutdown()
+        self.server.server_close()
+        for connection in self.held:
+            connection.close()
+
+
 class UserEnvironment:
     """A fresh HOME with its own XDG folders and TMPDIR, so that a test never
     sees another test's work folder, lock or store."""
@@ -245,6 +294,30 @@ class SaverTestCase(unittest.TestCase):
         path = os.path.join(self.user.root, name)
         shutil.copy(WEBSAVER, path)
         return path
+
+    def everything_outside_the_work_folder(self):
+        """Every file of the test's user, by path, with a digest of its
+        bytes; the work folder and the guard's lock file are left out."""
+        found = {}
+        for folder, _, files in os.walk(self.user.root):
+            if os.path.abspath(folder).startswith(os.path.abspath(self.user.work_folder)):
+                continue
+            for name in files:
+                path = os.path.join(folder, name)
+                if path != self.user.lock_file:
+                    with open(path, "rb") as f:
+                        found[path] = hashlib.sha256(f.read()).hexdigest()
+        return found
+
+    def demo_content(self):
+        """The demo's files, with stand-in bytes for the tone that
+        scripts/make-demo.sh generates: packing does not look inside it."""
+        content = os.path.join(self.user.root, "demo-content")
+        if not os.path.isdir(content):
+            shutil.copytree(DEMO_DIR, content)
+            with open(os.path.join(content, "tone.mp3"), "wb") as f:
+                f.write(DEMO_TONE)
+        return content
 
     def _stop_processes(self):
         for process in self.processes:

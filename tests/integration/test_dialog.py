@@ -2,7 +2,6 @@
 it shows read back from the screen and what it stores read back from disk."""
 
 import ctypes
-import hashlib
 import os
 import shutil
 import signal
@@ -175,20 +174,6 @@ class SettingsDialogTest(SaverTestCase):
     def settings_of(self, executable):
         with open(os.path.splitext(executable)[0] + ".002") as f:
             return dict(line.split("=", 1) for line in f.read().splitlines() if "=" in line)
-
-    def everything_on_disk(self):
-        """Every file of the test's user outside the work folder, with a
-        digest of its bytes."""
-        found = {}
-        for folder, _, files in os.walk(self.user.root):
-            if os.path.abspath(folder).startswith(os.path.abspath(self.user.work_folder)):
-                continue
-            for name in files:
-                path = os.path.join(folder, name)
-                if path != self.user.lock_file:
-                    with open(path, "rb") as f:
-                        found[path] = hashlib.sha256(f.read()).hexdigest()
-        return found
 
     # The dialog.
 
@@ -383,7 +368,7 @@ class SettingsDialogTest(SaverTestCase):
             saver = self.saver(packaged=packaged, WebInterval=10)
             for how in ("Cancel", "close box"):
                 with self.subTest(packaged=packaged, closed_by=how):
-                    before = self.everything_on_disk()
+                    before = self.everything_outside_the_work_folder()
                     process = self.open_dialog(saver, "/c")
                     self.toggle(SHUFFLE)
                     self.toggle(STATUS_BOX)
@@ -392,7 +377,7 @@ class SettingsDialogTest(SaverTestCase):
                     else:
                         press_close_box(self.x.display, int(self.dialog))
                     self.wait_for_end(process)
-                    self.assertEqual(self.everything_on_disk(), before)
+                    self.assertEqual(self.everything_outside_the_work_folder(), before)
                     self.assertEqual(os.listdir(self.user.work_folder), ["tmp"])
 
     def test_store_that_cannot_be_written_is_reported_and_the_dialog_stays(self):

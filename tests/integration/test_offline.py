@@ -3,16 +3,14 @@ against HTTP servers on 127.0.0.1 that answer, fail, refuse or hang, with
 what it shows read back from the screen and what it asked read from the
 server's own log."""
 
-import http.server
 import os
 import socket
 import stat
-import threading
 import time
 import unittest
 
 import test_web
-from harness import wait_until
+from harness import LoopbackServer, wait_until
 from test_web import COLOURS, page
 
 PLACEHOLDER = page("magenta")
@@ -23,7 +21,7 @@ STYLED = ("<!DOCTYPE html><html><head><title>styled</title><link rel='stylesheet
 STYLE = "body { background: lime; }"
 
 
-class SiteServer:
+class SiteServer(LoopbackServer):
     """An HTTP/1.0 server on 127.0.0.1 standing in for the sites of a saver.
     It logs every request as (method, path, version).
 
@@ -38,25 +36,7 @@ class SiteServer:
     def __init__(self):
         self.log = []
         self.down = False
-        self.held = []
-        owner = self
-
-        class Handler(http.server.BaseHTTPRequestHandler):
-            def do_HEAD(self):
-                owner.answer(self, head=True)
-
-            def do_GET(self):
-                owner.answer(self, head=False)
-
-            def log_message(self, *args):
-                pass
-
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
-        self.thread.start()
-
-    def url(self, path):
-        return f"http://127.0.0.1:{self.server.server_address[1]}{path}"
+        super().__init__()
 
     def requests(self, method=None):
         return [(m, p) for m, p, _ in self.log if method in (None, m)]
@@ -69,8 +49,7 @@ class SiteServer:
         if self.down:
             self.send(handler, 500, page("red"), head)
         elif path == "/hang" and head:
-            self.held.append(handler.connection.dup())
-            handler.close_connection = True
+            self.hold(handler)
         elif path in raw and head:
             handler.wfile.write(raw[path].encode())
         elif path == "/loop":
@@ -98,12 +77,6 @@ class SiteServer:
         handler.end_headers()
         if not head:
             handler.wfile.write(data)
-
-    def stop(self):
-        self.server.shutdown()
-        self.server.server_close()
-        for connection in self.held:
-            connection.close()
 
 
 def closed_port():

@@ -1,6 +1,5 @@
 """Packaged savers made by the real builder, read by the real runtime."""
 
-import hashlib
 import io
 import os
 import shutil
@@ -8,9 +7,8 @@ import stat
 import subprocess
 import zipfile
 
-from harness import SaverTestCase, WEBSAVER, WEBSAVER_BUILD
+from harness import DEMO_DIR, DEMO_TONE, SaverTestCase, WEBSAVER, WEBSAVER_BUILD
 
-DEMO = os.path.join(os.path.dirname(__file__), "../../demo")
 # Kept in two halves here too: this file is not part of the runtime, but a
 # grep for the marker should only ever find test and builder sources.
 MARKER = b"#2vex" + b"el#"
@@ -52,23 +50,10 @@ class PackageTest(SaverTestCase):
 
     def saver_from_demo(self, name):
         output = os.path.join(self.user.root, name)
-        result = self.build("--content", DEMO, os.path.join(DEMO, "demo.ini"), output)
+        content = self.demo_content()
+        result = self.build("--content", content, os.path.join(content, "demo.ini"), output)
         self.assertEqual(result.returncode, 0, result.stderr)
         return output
-
-    def everything_outside_the_work_folder(self):
-        """Every file of the test's user, by path, with a digest of its
-        bytes; the work folder and the guard's lock file are left out."""
-        found = {}
-        for folder, _, files in os.walk(self.user.root):
-            if os.path.abspath(folder).startswith(os.path.abspath(self.user.work_folder)):
-                continue
-            for name in files:
-                path = os.path.join(folder, name)
-                if path != self.user.lock_file:
-                    with open(path, "rb") as f:
-                        found[path] = hashlib.sha256(f.read()).hexdigest()
-        return found
 
     def test_runtime_never_holds_the_marker(self):
         with open(WEBSAVER, "rb") as f:
@@ -88,9 +73,11 @@ class PackageTest(SaverTestCase):
         self.assertEqual(name, "demo.ini")
         self.assertIn("WebInterval=4", settings)
         self.assertEqual(sorted(items), ["blackpage.html", "demo.css", "page1.html", "page2.html", "page3.html",
-                                         "readme.txt", "sunrise.svg"])
+                                         "readme.txt", "sunrise.svg", "tone.mp3"])
+        # Music is stored as it is; everything else is zipped.
+        self.assertEqual(items.pop("tone.mp3"), DEMO_TONE)
         for item, archive in items.items():
-            with open(os.path.join(DEMO, item), "rb") as f:
+            with open(os.path.join(DEMO_DIR, item), "rb") as f:
                 self.assertEqual(archive.namelist(), [item])
                 self.assertEqual(archive.read(item), f.read())
 

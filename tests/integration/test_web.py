@@ -2,16 +2,13 @@
 WebKitGTK, input from xdotool, and what it shows read back from the screen."""
 
 import ctypes
-import http.server
 import os
 import shutil
 import signal
-import socket
 import subprocess
-import threading
 import unittest
 
-from harness import LIB_DIR, SaverTestCase, WEBSAVER, WEBSAVER_BUILD, process_tree, wait_until
+from harness import LIB_DIR, LoopbackServer, SaverTestCase, WEBSAVER, WEBSAVER_BUILD, process_tree, wait_until
 
 WIDTH, HEIGHT = 1024, 768
 STATUS_LINE = 18
@@ -121,49 +118,30 @@ class X11:
         return cls._connected(display, query)
 
 
-class RecordingServer:
-    """An HTTP server on 127.0.0.1 that records the paths asked for and
-    answers "/hang" never."""
+class RecordingServer(LoopbackServer):
+    """Records the paths asked for with GET; answers "/hang" never and
+    every other page lime."""
 
     def __init__(self):
         self.requests = []
-        self.held = []
-        owner = self
+        super().__init__()
 
-        class Handler(http.server.BaseHTTPRequestHandler):
-            def do_HEAD(self):
-                self.send_response(200)
-                self.send_header("Content-Type", "text/html")
-                self.end_headers()
-
-            def do_GET(self):
-                owner.requests.append(self.path)
-                if self.path == "/hang":
-                    owner.held.append(self.connection.dup())
-                    self.close_connection = True
-                    return
-                body = page("lime").encode()
-                self.send_response(200)
-                self.send_header("Content-Type", "text/html")
-                self.send_header("Content-Length", str(len(body)))
-                self.end_headers()
-                self.wfile.write(body)
-
-            def log_message(self, *args):
-                pass
-
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
-        self.thread.start()
-
-    def url(self, path):
-        return f"http://127.0.0.1:{self.server.server_address[1]}{path}"
-
-    def stop(self):
-        self.server.shutdown()
-        self.server.server_close()
-        for connection in self.held:
-            connection.close()
+    def answer(self, handler, head):
+        if head:
+            handler.send_response(200)
+            handler.send_header("Content-Type", "text/html")
+            handler.end_headers()
+            return
+        self.requests.append(handler.path)
+        if handler.path == "/hang":
+            self.hold(handler)
+            return
+        body = page("lime").encode()
+        handler.send_response(200)
+        handler.send_header("Content-Type", "text/html")
+        handler.send_header("Content-Length", str(len(body)))
+        handler.end_headers()
+        handler.wfile.write(body)
 
 
 class WebWindowTest(SaverTestCase):

@@ -56,3 +56,75 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<CommandLineCase>& info) { return info.param.Name; });
 
 } // namespace
+
+namespace {
+
+struct HostWindowCase {
+    const char* Name;
+    std::vector<std::string> Arguments;
+    const char* XScreensaverWindow;
+    bool Requested;
+    uint32_t Window;
+    const char* ErrorMentions; // null when the request is good
+};
+
+class HostWindowTest : public testing::TestWithParam<HostWindowCase> {};
+
+TEST_P(HostWindowTest, ReadsTheWindowOrTellsWhatIsWrong)
+{
+    const HostWindowCase& c = GetParam();
+    const HostWindowRequest request = ReadHostWindowRequest(c.Arguments, c.XScreensaverWindow);
+    EXPECT_EQ(request.Requested, c.Requested);
+    if (c.ErrorMentions) {
+        EXPECT_NE(request.Error.find(c.ErrorMentions), std::string::npos) << request.Error;
+    } else {
+        EXPECT_EQ(request.Error, "");
+        EXPECT_EQ(request.Window, c.Window);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HostWindowTest,
+    testing::Values(
+        HostWindowCase{"WindowIdDecimal", {"-window-id", "4194305"}, nullptr, true, 4194305, nullptr},
+        HostWindowCase{"WindowIdHex", {"-window-id", "0x400001"}, nullptr, true, 0x400001, nullptr},
+        HostWindowCase{"WindowIdUpperHex", {"--window-id", "0XC00008"}, nullptr, true, 0xC00008, nullptr},
+        HostWindowCase{"WindowIdBeatsTheEnvironment", {"-window-id", "12"}, "0x99", true, 12, nullptr},
+        HostWindowCase{"WindowIdMissing", {"-window-id"}, nullptr, true, 0, "needs a window id"},
+        HostWindowCase{"WindowIdTrailingJunk", {"-window-id", "123abc"}, nullptr, true, 0, "\"123abc\""},
+        HostWindowCase{"WindowIdHexTrailingJunk", {"-window-id", "0x12g"}, nullptr, true, 0, "\"0x12g\""},
+        HostWindowCase{"WindowIdBarePrefix", {"-window-id", "0x"}, nullptr, true, 0, "\"0x\""},
+        HostWindowCase{"WindowIdNegative", {"-window-id", "-5"}, nullptr, true, 0, "\"-5\""},
+        HostWindowCase{"WindowIdZero", {"-window-id", "0"}, nullptr, true, 0, "\"0\""},
+        HostWindowCase{"WindowIdBeyond32Bits", {"-window-id", "4294967296"}, nullptr, true, 0, "\"4294967296\""},
+        HostWindowCase{"WindowIdLeadingBlank", {"-window-id", " 12"}, nullptr, true, 0, "\" 12\""},
+        HostWindowCase{"WindowIdEmpty", {"-window-id", ""}, nullptr, true, 0, "\"\""},
+        HostWindowCase{"RootWithEnvironment", {"--root"}, "0xC00008", true, 0xC00008, nullptr},
+        HostWindowCase{"RootWithoutEnvironmentMeansTheRootWindow", {"-root"}, nullptr, true, 0, nullptr},
+        HostWindowCase{"RootWithEmptyEnvironment", {"-root"}, "", true, 0, nullptr},
+        HostWindowCase{"RootWithJunkEnvironment", {"-root"}, "window", true, 0, "XSCREENSAVER_WINDOW"},
+        HostWindowCase{"OtherSwitchesKeepTheirMeaning", {"/s"}, "0xC00008", false, 0, nullptr},
+        HostWindowCase{"PreviewIsNotAHostRequest", {"/p", "0x400001"}, nullptr, false, 0, nullptr},
+        HostWindowCase{"UpperCaseIsAnOrdinarySwitch", {"-ROOT"}, nullptr, false, 0, nullptr},
+        HostWindowCase{"OnlyTheFirstArgumentCounts", {"/s", "-root"}, nullptr, false, 0, nullptr},
+        HostWindowCase{"NoArguments", {}, "0xC00008", false, 0, nullptr}),
+    [](const testing::TestParamInfo<HostWindowCase>& info) { return info.param.Name; });
+
+TEST(HostWindowTest, AHostedRunIsTheRunModeWithTheWindowAsParent)
+{
+    StartupState state;
+    UseHostWindow(state, 0xC00008);
+    EXPECT_EQ(state.RunMode, RunModeRun);
+    EXPECT_EQ(state.ParentWindowHandle, 0xC00008);
+    EXPECT_EQ(state.ReturnWindow, 0u);
+    EXPECT_TRUE(IsHostedRun(state));
+
+    StartupState preview;
+    ParseCommandLine({"/p", "1234"}, preview, nullptr);
+    EXPECT_FALSE(IsHostedRun(preview));
+    StartupState run;
+    ParseCommandLine({"/s"}, run, nullptr);
+    EXPECT_FALSE(IsHostedRun(run));
+}
+
+} // namespace

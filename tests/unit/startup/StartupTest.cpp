@@ -32,7 +32,15 @@ TEST_P(DispatchTest, ChoosesTheWindowOfTheMode)
     state.RunAsExe = c.RunAsExe;
     state.ParentWindowHandle = c.Parent;
     state.ReturnWindow = 0x400001;
-    EXPECT_EQ(ChooseModeAction(state, c.StaticPreview), c.Expected);
+    bool asked = false;
+    EXPECT_EQ(ChooseModeAction(state,
+                               [&] {
+                                   asked = true;
+                                   return c.StaticPreview;
+                               }),
+              c.Expected);
+    // Only the preview may take its picture out of the package.
+    EXPECT_EQ(asked, !c.RunAsExe && c.RunMode == RunModePreview);
     EXPECT_EQ(ShouldReturnToWindow(state), c.ReturnsToWindow);
 }
 
@@ -48,7 +56,9 @@ INSTANTIATE_TEST_SUITE_P(
         DispatchCase{"PasswordWithoutWindow", 5, false, 0, false, ModeAction::Nothing, false},
         DispatchCase{"ExeRunsWhateverTheMode", 2, true, 0, false, ModeAction::WebWindow, false},
         DispatchCase{"ExeBeatsPassword", 5, true, 77, false, ModeAction::WebWindow, false},
-        DispatchCase{"ExeInRunModeDoesNotReturn", 3, true, 0, false, ModeAction::WebWindow, false}),
+        DispatchCase{"ExeInRunModeDoesNotReturn", 3, true, 0, false, ModeAction::WebWindow, false},
+        DispatchCase{"ExePreviewRunsTheWebDisplay", 4, true, 1234, true, ModeAction::WebWindow, false},
+        DispatchCase{"PreviewWithoutWindow", 4, false, 0, false, ModeAction::NamePreview, false}),
     [](const testing::TestParamInfo<DispatchCase>& info) { return info.param.Name; });
 
 TEST(StartupTest, LoadSaverReadsTheSettingsNextToTheExecutable)

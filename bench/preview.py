@@ -1,0 +1,179 @@
+#!/usr/bin/env python3
+"""Benchmark of the preview (`websaver /p <window id>`) against
+bench/embed-reference, a minimal GTK program that embeds its window into the
+parent the same way, both under the same Xvfb display and fresh user
+folders, into a 152 x 112 parent window made by the tests' helper.
+
+Printed, with the ratio preview / reference:
+  - the time from the start of the program to its first frame drawn inside
+    the parent (the parent's last pixel turning from its grey to black), read
+    back from the X server every moment;
+  - the proportional set size (PSS) of the process, and of everything it
+    started, while the preview shows; the preview starts no web engine, so
+    there is nothing below it;
+  - for the preview alone, the time from the parent's destruction to the
+    process's end.
+
+    bench/preview.py [--runs N]
+
+Run scripts/build.sh first. Not part of the tests.
+"""
+
+import argparse
+import ctypes
+import os
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "tests", "integration"))
+from harness import UserEnvironment, XServer, process_tree, wait_until  # noqa: E402
+
+BIN = os.environ.get("WEBSAVER_BIN_DIR", os.path.join(ROOT, "build", "bin"))
+SAVER = os.path.join(BIN, "websaver")
+REFERENCE = os.path.join(BIN, "embed-reference")
+PARENT = os.path.join(BIN, "test-parent-window")
+WIDTH, HEIGHT = 152, 112
+GREY = 0x808080
+
+
+class PixelReader:
+    """Reads one pixel of a window straight from the X server."""
+
+    lib = ctypes.cdll.LoadLibrary("libX11.so.6")
+    lib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    lib.XOpenDisplay.restype = ctypes.c_void_p
+    lib.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                              ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+    lib.XGetImage.restype = ctypes.c_void_p
+    lib.XGetPixel.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
+    lib.XGetPixel.restype = ctypes.c_ulong
+    lib.XDestroyImage.argtypes = [ctypes.c_void_p]
+    lib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    ALL_PLANES, Z_PIXMAP = 0xFFFFFFFF, 2
+
+    def __init__(self, display):
+        self.connection = self.lib.XOpenDisplay(display.encode())
+
+    def pixel(self, window, x, y):
+        image = self.lib.XGetImage(self.connection, window, x, y, 1, 1, self.ALL_PLANES, self.Z_PIXMAP)
+        if not image:
+            return None
+        try:
+            return self.lib.XGetPixel(image, 0, 0) & 0xFFFFFF
+        finally:
+            self.lib.XDestroyImage(image)
+
+    def close(self):
+        self.lib.XCloseDisplay(self.connection)
+
+
+def pss_kib(pids):
+    total = 0
+    for pid in pids:
+        try:
+            with open(f"/proc/{pid}/smaps_rollup") as f:
+                total += next(int(line.split()[1]) for line in f if line.startswith("Pss:"))
+        except OSError:
+            pass
+    return total
+
+
+class Bench:
+    def __init__(self):
+        self.user = UserEnvironment()
+        self.x = XServer()
+        self.env = dict(self.user.env, DISPLAY=self.x.display)
+        self.reader = PixelReader(self.x.display)
+        folder = os.path.join(self.user.root, "saver")
+        os.makedirs(folder)
+        self.saver = os.path.join(folder, "Ocean Waves.scr")
+        shutil.copy(SAVER, self.saver)
+
+    def close(self):
+        self.reader.close()
+        self.x.stop()
+        self.user.cleanup()
+
+    def parent(self):
+        process = subprocess.Popen([PARENT, str(WIDTH), str(HEIGHT)], env=self.env, stdin=subprocess.PIPE,
+                                   stdout=subprocess.PIPE, text=True)
+        return process, int(process.stdout.readline())
+
+    def run_once(self, command, ends_with_parent):
+        """Seconds to the first frame, PSS in KiB, the process tree, and with
+        `ends_with_parent` the seconds from the parent's end to the process's
+        end."""
+        parent, window = self.parent()
+        started = time.monotonic()
+        process = subprocess.Popen(command + [str(window)], env=self.env, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        while self.reader.pixel(window, WIDTH - 1, HEIGHT - 1) == GREY:
+            if process.poll() is not None:
+                raise RuntimeError(f"{command[0]} ended before it drew")
+            if time.monotonic() - started > 60:
+                raise RuntimeError(f"{command[0]} drew nothing within a minute")
+        first_frame = time.monotonic() - started
+        time.sleep(1)  # settled, as a preview pane shows it
+        tree = process_tree(process.pid)
+        memory = pss_kib(tree)
+
+        ended = None
+        if ends_with_parent:
+            parent.stdin.write("destroy\n")
+            parent.stdin.flush()
+            parent.stdout.readline()
+            destroyed = time.monotonic()
+            try:
+                process.wait(timeout=10)
+                ended = time.monotonic() - destroyed
+            except subprocess.TimeoutExpired:
+                pass
+        if process.poll() is None:
+            process.send_signal(signal.SIGTERM)
+            process.wait()
+        parent.stdin.close()
+        parent.wait()
+        return first_frame, memory, tree, ended
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--runs", type=int, default=10)
+    args = parser.parse_args()
+    for program in (SAVER, REFERENCE, PARENT):
+        if not os.path.exists(program):
+            sys.exit(f"{program} is missing: run scripts/build.sh first")
+
+    bench = Bench()
+    try:
+        results = {"preview": [], "reference": []}
+        for _ in range(args.runs):
+            results["preview"].append(bench.run_once([bench.saver, "/p"], True))
+            results["reference"].append(bench.run_once([REFERENCE], False))
+    finally:
+        bench.close()
+
+    first = {name: statistics.median(r[0] for r in runs) * 1000 for name, runs in results.items()}
+    memory = {name: statistics.median(r[1] for r in runs) for name, runs in results.items()}
+    trees = {name: sorted(set(n for r in runs for n in r[2].values())) for name, runs in results.items()}
+    ends = [r[3] for r in results["preview"] if r[3] is not None]
+    print(f"runs: {args.runs} each, medians")
+    print(f"first frame inside the parent: preview {first['preview']:.1f} ms, reference "
+          f"{first['reference']:.1f} ms, ratio {first['preview'] / first['reference']:.2f} (goal <= 1.20)")
+    print(f"PSS while showing: preview {memory['preview']} KiB, reference {memory['reference']} KiB, "
+          f"ratio {memory['preview'] / memory['reference']:.2f}")
+    print(f"processes: preview {trees['preview']}, reference {trees['reference']}")
+    if ends:
+        print(f"parent destroyed to preview ended: median {statistics.median(ends) * 1000:.1f} ms, "
+              f"longest {max(ends) * 1000:.1f} ms ({len(ends)} of {args.runs} ended by themselves)")
+    else:
+        print("the preview never ended by itself after its parent")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,29 @@
+#include "platform/WebDisplayModule.h"
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace websaver::platform {
+
+int RunWebDisplay(SaverProcess& process, PayloadSource* payload)
+{
+    // Never closed: the web engine's threads outlive the call.
+    void* module = ::dlopen(WebDisplayModuleName, RTLD_NOW | RTLD_LOCAL);
+    if (!module) {
+        std::fprintf(stderr, "websaver: the web display cannot be loaded: %s\n", ::dlerror());
+        return 1;
+    }
+    using BuildEntry = const char* (*)();
+    using RunEntry = int (*)(SaverProcess*, PayloadSource*);
+    const auto build = reinterpret_cast<BuildEntry>(::dlsym(module, WebDisplayBuildEntry));
+    const auto run = reinterpret_cast<RunEntry>(::dlsym(module, WebDisplayRunEntry));
+    if (!build || !run || std::strcmp(build(), WEBSAVER_BUILD_ID) != 0) {
+        std::fputs("websaver: the web display module found belongs to another build of websaver\n", stderr);
+        return 1;
+    }
+    return run(&process, payload);
+}
+
+} // namespace websaver::platform
