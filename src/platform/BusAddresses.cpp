@@ -3,11 +3,14 @@
 #include "platform/Log.h"
 #include "platform/UserFolders.h"
 
+#include <gio/gio.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <map>
 #include <string_view>
 #include <sys/stat.h>
 
@@ -19,11 +22,9 @@ namespace {
 // starts a bus in its place, as an unset address would make it do.
 constexpr const char* NoBus = "disabled:";
 
-std::vector<GivenVariable>& GivenVariables()
-{
-    static std::vector<GivenVariable> given;
-    return given;
-}
+// The variables UseReachableBusesOnly may set.
+constexpr const char* BusVariableNames[] = {"DBUS_SESSION_BUS_ADDRESS", "NO_AT_BRIDGE", "WEBKIT_A11Y_BUS_ADDRESS",
+                                            "AT_SPI_BUS_ADDRESS"};
 
 std::optional<std::string> Variable(const char* name)
 {
@@ -151,16 +152,43 @@ void UseReachableBusesOnly()
         log::Warning("the accessibility bus address %s names a socket that is gone; accessibility is off for this run",
                      choice.RefusedAccessibility->c_str());
 
-    std::vector<GivenVariable>& given = GivenVariables();
-    for (const auto& [name, value] : choice.Variables) {
-        given.push_back(GivenVariable{name, Variable(name.c_str())});
+    for (const auto& [name, value] : choice.Variables)
         ::setenv(name.c_str(), value.c_str(), 1);
-    }
 }
 
-const std::vector<GivenVariable>& BusVariablesAsGiven()
+// Read from the environment the process was started with, which the kernel
+// keeps as it was: the web display module, which links a copy of this code,
+// sees the same values as the runtime that changed them.
+std::vector<GivenVariable> BusVariablesAsGiven()
 {
-    return GivenVariables();
+    std::ifstream file("/proc/self/environ", std::ios::binary);
+    std::map<std::string, std::string, std::less<>> atStart;
+    std::string entry;
+    while (std::getline(file, entry, '\0'))
+        if (const size_t equals = entry.find('='); equals != std::string::npos)
+            atStart.emplace(entry.substr(0, equals), entry.substr(equals + 1));
+
+    std::vector<GivenVariable> changed;
+    for (const char* name : BusVariableNames) {
+        const auto found = atStart.find(name);
+        const std::optional<std::string> given =
+            found == atStart.end() ? std::nullopt : std::optional<std::string>(found->second);
+        if (given != Variable(name))
+            changed.push_back(GivenVariable{name, given});
+    }
+    return changed;
+}
+
+GAppLaunchContext* NewUserLaunchContext()
+{
+    GAppLaunchContext* context = g_app_launch_context_new();
+    for (const GivenVariable& variable : BusVariablesAsGiven()) {
+        if (variable.Value)
+            g_app_launch_context_setenv(context, variable.Name.c_str(), variable.Value->c_str());
+        else
+            g_app_launch_context_unsetenv(context, variable.Name.c_str());
+    }
+    return context;
 }
 
 } // namespace websaver::platform

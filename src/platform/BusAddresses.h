@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+struct _GAppLaunchContext;
+
 namespace websaver::platform {
 
 // The D-Bus buses a run may use. The browser engine's sandbox mounts the
@@ -50,6 +52,12 @@ struct GivenVariable {
     std::string Name;
     std::optional<std::string> Value;
 };
-const std::vector<GivenVariable>& BusVariablesAsGiven();
+std::vector<GivenVariable> BusVariablesAsGiven();
+
+// A launch context for the programs the saver starts for the user, such as
+// the web browser: they get the user's own bus addresses back, not the ones
+// the saver runs with. The caller owns it.
+_GAppLaunchContext* NewUserLaunchContext();
+
 
 } // namespace websaver::platform

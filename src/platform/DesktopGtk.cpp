@@ -86,18 +86,6 @@ std::vector<MonitorRect> DesktopGtk::Monitors() const
     return DisplayMonitors();
 }
 
-GAppLaunchContext* NewUserLaunchContext()
-{
-    GAppLaunchContext* context = g_app_launch_context_new();
-    for (const GivenVariable& variable : BusVariablesAsGiven()) {
-        if (variable.Value)
-            g_app_launch_context_setenv(context, variable.Name.c_str(), variable.Value->c_str());
-        else
-            g_app_launch_context_unsetenv(context, variable.Name.c_str());
-    }
-    return context;
-}
-
 DesktopGtk::DesktopGtk(std::function<void(bool hidden)> cursorChanged) : CursorChanged(std::move(cursorChanged)) {}
 
 DesktopGtk::~DesktopGtk()

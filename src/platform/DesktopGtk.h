@@ -4,18 +4,11 @@
 
 #include <functional>
 
-struct _GAppLaunchContext;
-
 namespace websaver::platform {
 
 // The monitors of the display, the primary one first (the first one listed
 // when none is marked primary).
 std::vector<MonitorRect> DisplayMonitors();
-
-// A launch context for the programs the saver starts for the user, such as
-// the web browser: they get the user's own bus addresses back, not the ones
-// the saver runs with. The caller owns it.
-_GAppLaunchContext* NewUserLaunchContext();
 
 // The desktop of the X display that GTK opened.
 class DesktopGtk final : public Desktop {

@@ -1,5 +1,6 @@
 #include "platform/ShellGio.h"
 
+#include "platform/BusAddresses.h"
 #include "platform/FileUri.h"
 #include "platform/Log.h"
 

@@ -208,11 +208,11 @@ class UserEnvironment:
             "GSETTINGS_BACKEND": "memory",
             "NO_AT_BRIDGE": "1",
             "LC_ALL": "C.UTF-8",
-            # A session bus that is not there: without this, the programs
-            # the tests start beside the saver (a sound server, a window
-            # manager) would start one per test for the X display, and it
-            # would outlive the test. The saver starts none of its own.
-            "DBUS_SESSION_BUS_ADDRESS": f"unix:path={self.root}/no-session-bus",
+            # An address of no transport: without it, the programs the tests
+            # start beside the saver (a sound server, a window manager) would
+            # start a session bus per test for the X display, and it would
+            # outlive the test. The saver starts none of its own.
+            "DBUS_SESSION_BUS_ADDRESS": "disabled:",
         })
 
     def _folder(self, relative):
