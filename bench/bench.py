@@ -25,7 +25,7 @@ by making its folder unusable.
 
 From a fresh clone: scripts/install-deps.sh, then scripts/build.sh, then
 bench/bench.py (WEBSAVER_BIN_DIR names another folder of built binaries than
-build/bin). A full run ("all") takes about 25 minutes; each figure needs a
+build/bin). A full run ("all") takes about half an hour; each figure needs a
 quiet machine, as other load shows in it. Not part of the tests.
 """
 
@@ -74,6 +74,26 @@ def cpu_seconds_of(pids):
         except OSError:
             continue
     return total / CLOCK_TICKS
+
+
+def running_seconds_of(pids):
+    """Time that every thread of these processes has spent on a CPU, to the
+    nanosecond: the scheduler's own count, where the user and system times
+    above come in clock ticks of 10 ms. Processes and threads that already
+    ended are not counted, so this suits a window in which none do."""
+    total = 0
+    for pid in pids:
+        try:
+            threads = os.listdir(f"/proc/{pid}/task")
+        except OSError:
+            continue
+        for thread in threads:
+            try:
+                with open(f"/proc/{pid}/task/{thread}/schedstat") as f:
+                    total += int(f.read().split()[0])
+            except OSError:
+                continue
+    return total / 1e9
 
 
 class Beacon:
@@ -226,6 +246,10 @@ class Run:
         """CPU time of the program's process tree."""
         return cpu_seconds_of(self.tree())
 
+    def running_seconds(self):
+        """Time the program's live threads have spent on a CPU."""
+        return running_seconds_of(self.tree())
+
     def x_cpu_seconds(self):
         """CPU time of the X server, which draws what the program sends."""
         return cpu_seconds_of([self.x.process.pid])
@@ -321,9 +345,9 @@ def cpu_idle():
     def cpu_over_thirty_seconds(run):
         run.first_load_seconds()
         time.sleep(SETTLE_SECONDS)
-        before = run.cpu_seconds()
+        before = run.running_seconds()
         time.sleep(30)
-        return run.cpu_seconds() - before
+        return run.running_seconds() - before
     compare("tree CPU over 30 s on a static page once it has loaded", "s", cpu_over_thirty_seconds, goal=1.2)
 
 
