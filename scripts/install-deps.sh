@@ -15,6 +15,7 @@ packages=(
   mpg123 lame sox pulseaudio pulseaudio-utils
   libgtest-dev libgmock-dev
   xvfb xauth xdotool x11-utils imagemagick dbus-x11 openbox
+  at-spi2-core  # the accessibility launcher that the bus tests leave on a display
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
   xscreensaver  # starts a packaged saver in a test, as users run it
   dpkg-dev file man-db  # cpack's Debian package with computed dependencies, and its check

@@ -1,5 +1,6 @@
 #include "platform/DesktopGtk.h"
 
+#include "platform/BusAddresses.h"
 #include "platform/FileUri.h"
 #include "platform/Log.h"
 
@@ -50,11 +51,13 @@ void LaunchInBrowser(GAppInfo* browser, const std::string& uri, const char* hand
     }
     GList uris{const_cast<char*>(uri.c_str()), nullptr, nullptr};
     GError* error = nullptr;
-    if (!g_app_info_launch_uris(browser, &uris, nullptr, &error)) {
+    GAppLaunchContext* context = NewUserLaunchContext();
+    if (!g_app_info_launch_uris(browser, &uris, context, &error)) {
         log::Warning("the web browser could not be started for %s: %s", log::MaskAddress(uri).c_str(),
                      error->message);
         g_error_free(error);
     }
+    g_object_unref(context);
     g_object_unref(browser);
 }
 

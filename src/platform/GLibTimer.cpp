@@ -24,6 +24,12 @@ public:
             Source = g_timeout_add(static_cast<guint>(IntervalMs), &GLibTimer::Tick, this);
     }
     bool Enabled() const override { return Source != 0; }
+    void Postpone(int periods) override
+    {
+        Stop();
+        Source = g_timeout_add(static_cast<guint>(IntervalMs) * static_cast<guint>(periods), &GLibTimer::PostponedTick,
+                               this);
+    }
 
 private:
     static gboolean Tick(gpointer data)
@@ -33,6 +39,14 @@ private:
         // whatever it returns. A tick that throws loses that tick only.
         GuardCallback("a timer tick", static_cast<GLibTimer*>(data)->OnTick);
         return G_SOURCE_CONTINUE;
+    }
+    static gboolean PostponedTick(gpointer data)
+    {
+        // Back to the period first: the handler may change it again.
+        auto* timer = static_cast<GLibTimer*>(data);
+        timer->Source = g_timeout_add(static_cast<guint>(timer->IntervalMs), &GLibTimer::Tick, timer);
+        GuardCallback("a timer tick", timer->OnTick);
+        return G_SOURCE_REMOVE;
     }
     void Stop()
     {

@@ -1,5 +1,6 @@
 #include "platform/ShellGio.h"
 
+#include "platform/BusAddresses.h"
 #include "platform/FileUri.h"
 #include "platform/Log.h"
 
@@ -10,10 +11,12 @@ namespace websaver::platform {
 void ShellGio::Open(const std::string& address)
 {
     GError* error = nullptr;
-    if (!g_app_info_launch_default_for_uri(FileUriOf(address).c_str(), nullptr, &error)) {
+    GAppLaunchContext* context = NewUserLaunchContext();
+    if (!g_app_info_launch_default_for_uri(FileUriOf(address).c_str(), context, &error)) {
         log::Warning("no application opens %s: %s", log::MaskAddress(address).c_str(), error->message);
         g_error_free(error);
     }
+    g_object_unref(context);
 }
 
 } // namespace websaver::platform

@@ -9,8 +9,11 @@ namespace websaver::platform {
 
 int RunWebDisplay(SaverProcess& process, PayloadSource* payload)
 {
-    // Never closed: the web engine's threads outlive the call.
-    void* module = ::dlopen(WebDisplayModuleName, RTLD_NOW | RTLD_LOCAL);
+    // Never closed: the web engine's threads outlive the call. Symbols are
+    // bound as they are first called: binding all of the engine's at once
+    // costs a fifth of the load, and the build check below already refuses
+    // a module that does not match.
+    void* module = ::dlopen(WebDisplayModuleName, RTLD_LAZY | RTLD_LOCAL);
     if (!module) {
         std::fprintf(stderr, "websaver: the web display cannot be loaded: %s\n", ::dlerror());
         return 1;

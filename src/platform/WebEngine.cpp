@@ -38,9 +38,11 @@ constexpr const char* FlatBordersCss = "iframe { border-style: solid; }";
 
 // A page process that grows past this is told to release memory, and one
 // that cannot get back under it is ended; the saver then goes on with the
-// next page in a fresh process.
+// next page in a fresh process. Each check measures the whole process, which
+// costs a page process that shows a still page more than anything else does,
+// so checks come at the engine's own default interval.
 constexpr guint PageProcessMemoryLimitMb = 1024;
-constexpr double PageProcessPollSeconds = 5;
+constexpr double PageProcessPollSeconds = 30;
 // A page process showing an ordinary page holds about 150 MB.
 constexpr long PageProcessesRecycleKb = 512 * 1024;
 

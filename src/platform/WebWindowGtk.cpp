@@ -146,6 +146,8 @@ WebWindowGtk::WebWindowGtk(WebEngine& engine, HostWindow* host)
     gtk_widget_set_hexpand(BrowserArea, TRUE);
     gtk_widget_set_vexpand(BrowserArea, TRUE);
     gtk_box_pack_start(GTK_BOX(column), BrowserArea, TRUE, TRUE, 0);
+    // Made first, so that its page process starts while the rest is built.
+    PreparedMain = MakeMainBrowser();
 
     Panel1 = NamedEventBox("websaver-offline");
     gtk_overlay_add_overlay(GTK_OVERLAY(BrowserArea), Panel1);
@@ -164,7 +166,6 @@ WebWindowGtk::WebWindowGtk(WebEngine& engine, HostWindow* host)
 
     gtk_widget_show_all(column);
     gtk_widget_hide(Panel1);
-    PreparedMain = MakeMainBrowser();
 
     SignalSources[0] = g_unix_signal_add(SIGTERM, Signals::Terminate, this);
     SignalSources[1] = g_unix_signal_add(SIGINT, Signals::Terminate, this);

@@ -4,6 +4,7 @@
 #include "display_properties/OtherPreviewForm.h"
 #include "display_properties/PasswordChange.h"
 #include "display_properties/StaticPreview.h"
+#include "platform/BusAddresses.h"
 #include "platform/ConfigDialogGtk.h"
 #include "platform/DesktopFocus.h"
 #include "platform/Files.h"
@@ -142,6 +143,9 @@ int main(int argc, char** argv)
                             process.Folder.InstallFolder, &package};
     const ModeAction action =
         ChooseModeAction(process.Start, [&] { return StaticPreviewAvailable(process.Setting, items); });
+    // Every window runs on GTK, which looks for a D-Bus bus as it starts.
+    if (action != ModeAction::PasswordChange && action != ModeAction::Nothing)
+        platform::UseReachableBusesOnly();
     const int result = RunModeAction(action, process, executablePath, store, &package);
     if (ShouldReturnToWindow(process.Start))
         platform::ActivateWindow(process.Start.ReturnWindow);

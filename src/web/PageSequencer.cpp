@@ -5,6 +5,7 @@
 #include "web/PageAddress.h"
 #include "web/WebFullscreenForm.h"
 
+#include <algorithm>
 #include <exception>
 
 namespace websaver {
@@ -30,6 +31,9 @@ private:
     const bool& Closed;
 };
 
+// The longest the page timer sleeps at once: a minute of ticks.
+constexpr int64_t MaxSleepTicks = 600;
+
 } // namespace
 
 void TWebFullscreenForm::Timer1Timer()
@@ -53,15 +57,28 @@ void TWebFullscreenForm::Timer1Timer()
             } else
                 ++state.LoadTicks;
         } else {
-            if (state.ShownTicks == -1 || state.ShownTicks >= int64_t{setting.WebInterval} * 10)
+            const int64_t due = int64_t{setting.WebInterval} * 10;
+            if (state.ShownTicks == -1 || state.ShownTicks >= due)
                 NextPage();
             else
-                ++state.ShownTicks;
+                SleepUntilDue(due);
         }
     } catch (const std::exception& error) {
         // A failing step ends this tick only; the next tick tries again.
         log::Warning("the page sequence failed this tick: %s", error.what());
     }
+}
+
+// Nothing happens while a page is shown until its time is up, so the timer
+// sleeps through the ticks in between instead of waking the saver ten times
+// a second; the tick that comes sees the count it would have reached.
+void TWebFullscreenForm::SleepUntilDue(int64_t due)
+{
+    WebState& state = Services.State;
+    const auto periods = static_cast<int32_t>(std::min<int64_t>(due - state.ShownTicks, MaxSleepTicks));
+    state.ShownTicks += periods;
+    if (periods > 1)
+        PageTimer->Postpone(periods);
 }
 
 void TWebFullscreenForm::NextPage()

@@ -58,6 +58,7 @@ public:
 
     // Page sequence.
     void Timer1Timer();
+    void SleepUntilDue(int64_t due);
     void NextPage();
     void PageEvent(Browser& sender, bool complete);
 

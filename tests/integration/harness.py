@@ -53,6 +53,94 @@ def process_tree(root_pid):
     return found
 
 
+def processes_of(home):
+    """Every live process whose environment holds this HOME, as {pid: command
+    name}: whatever a run started, however far it went from its parent
+    (daemons that fork away included)."""
+    marker = f"HOME={home}".encode()
+    found = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/environ", "rb") as f:
+                    if marker not in f.read().split(b"\0"):
+                        continue
+                with open(f"/proc/{entry}/comm") as f:
+                    found[int(entry)] = f.read().strip()
+            except OSError:
+                continue
+    return found
+
+
+def end_processes_of(home):
+    """Kills every process that processes_of finds; returns them."""
+    found = processes_of(home)
+    for pid in found:
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+    return found
+
+
+# Files whose presence tells the browser engine that it runs inside a
+# container its sandbox cannot nest in, so that it starts its page processes
+# unconfined. A user's desktop has none of them.
+CONTAINER_MARKERS = ("/.flatpak-info", "/.dockerenv")
+
+# Builds, in a private mount namespace, a root that holds everything of the
+# real one but the markers, and runs the command in it from the same folder.
+_ROOT_WITHOUT_MARKERS = r"""
+set -e
+root=$1; folder=$2; shift 2
+mount -t tmpfs -o mode=755 none "$root"
+for entry in /* /.[!.]*; do
+  name=${entry#/}
+  case "$name" in '*'|'.[!.]*'|%s) continue;; esac
+  if [ -L "$entry" ]; then ln -s "$(readlink "$entry")" "$root/$name"
+  elif [ -d "$entry" ]; then mkdir "$root/$name"; mount --rbind "$entry" "$root/$name"
+  else touch "$root/$name"; mount --bind "$entry" "$root/$name"; fi
+done
+cd "$root"; mkdir .old; pivot_root . .old; umount -l /.old; rmdir /.old
+cd "$folder"
+exec "$@"
+""" % "|".join(os.path.basename(marker) for marker in CONTAINER_MARKERS)
+
+
+def without_container_markers(command, scratch):
+    """`command` as it runs where none of CONTAINER_MARKERS exists, so that
+    the browser engine confines its page processes as on a user's desktop.
+    Where a marker exists this needs root; `scratch` is a new folder for the
+    root's mount point."""
+    if not any(os.path.lexists(marker) for marker in CONTAINER_MARKERS):
+        return list(command)
+    os.makedirs(scratch)
+    return ["unshare", "--mount", "--propagation", "private", "sh", "-c", _ROOT_WITHOUT_MARKERS, "sh", scratch,
+            os.getcwd(), *command]
+
+
+def engine_sandbox_unavailable(scratch):
+    """Why the browser engine's sandbox cannot run here, or None when it can:
+    the test the engine itself makes, a bubblewrap run, without the markers."""
+    probe = ["bwrap", "--ro-bind", "/", "/", "--proc", "/proc", "--dev", "/dev", "--unshare-all", "true"]
+    try:
+        result = subprocess.run(without_container_markers(probe, scratch), capture_output=True, text=True,
+                                timeout=30)
+    except OSError as error:
+        return str(error)
+    return None if result.returncode == 0 else result.stderr.strip() or f"exit status {result.returncode}"
+
+
+def sandboxed_page_processes(saver_pid):
+    """The page processes below the saver that run in a mount namespace of
+    their own, as the engine's sandbox puts them."""
+    def namespace(pid):
+        return os.readlink(f"/proc/{pid}/ns/mnt")
+    own = namespace(saver_pid)
+    return [pid for pid, name in process_tree(saver_pid).items()
+            if name.startswith("WebKitWebProces") and namespace(pid) != own]
+
+
 class LoopbackServer:
     """An HTTP server on a free port of 127.0.0.1, serving from a thread of
     its own. Subclasses answer each request in `answer(handler, head)`; a
@@ -120,10 +208,11 @@ class UserEnvironment:
             "GSETTINGS_BACKEND": "memory",
             "NO_AT_BRIDGE": "1",
             "LC_ALL": "C.UTF-8",
-            # A session bus that is not there: without this, GLib and the
-            # browser engine's sandbox would start one per test for the X
-            # display, and it would outlive the test.
-            "DBUS_SESSION_BUS_ADDRESS": f"unix:path={self.root}/no-session-bus",
+            # An address of no transport: without it, the programs the tests
+            # start beside the saver (a sound server, a window manager) would
+            # start a session bus per test for the X display, and it would
+            # outlive the test. The saver starts none of its own.
+            "DBUS_SESSION_BUS_ADDRESS": "disabled:",
         })
 
     def _folder(self, relative):
@@ -185,6 +274,9 @@ class SaverTestCase(unittest.TestCase):
             self.env["DISPLAY"] = self.x.display
         else:
             self.env.pop("DISPLAY", None)
+        # Checked while the display is still up: a bus started for it would
+        # end with it, and hide that it was left behind.
+        self.addCleanup(self._assert_no_process_left)
         self.processes = []
         self.addCleanup(self._stop_processes)
 
@@ -239,3 +331,13 @@ class SaverTestCase(unittest.TestCase):
             for stream in (process.stdout, process.stderr):
                 if stream:
                     stream.close()
+
+    def _assert_no_process_left(self):
+        """Nothing a run started outlives it; what did is ended here, so that
+        it cannot pile up over the runs."""
+        try:
+            wait_until(lambda: not processes_of(self.user.home), timeout=15, interval=0.2,
+                       what="the processes of the run to end")
+        except AssertionError:
+            left = end_processes_of(self.user.home)
+            self.fail(f"processes of the run outlived it: {sorted(left.values())}")

@@ -3,6 +3,8 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace websaver::platform {
 namespace {
 
@@ -64,6 +66,34 @@ TEST(GLibTimerTest, TickMayDisableOrRearmItsOwnTimer)
     EXPECT_FALSE(stopping->Enabled());
     EXPECT_GE(rearmed, 3);
     EXPECT_TRUE(rearming->Enabled());
+}
+
+TEST(GLibTimerTest, APostponedTickComesAfterThePeriodsAndThenThePeriodHolds)
+{
+    GLibTimerFactory factory;
+    int ticks = 0;
+    std::vector<gint64> at;
+    std::unique_ptr<Timer> timer = factory.CreateTimer(20, true, [&] {
+        at.push_back(g_get_monotonic_time());
+        if (++ticks == 1)
+            timer->Postpone(10);
+    });
+    RunUntil([&] { return ticks >= 3; });
+    ASSERT_EQ(ticks, 3);
+    // Ten periods of 20 ms between the first two ticks; one between the next.
+    EXPECT_GE(at[1] - at[0], 200 * 1000);
+    EXPECT_LT(at[2] - at[1], 200 * 1000);
+}
+
+TEST(GLibTimerTest, EnablingAPostponedTimerRestoresThePeriod)
+{
+    GLibTimerFactory factory;
+    int ticks = 0;
+    auto timer = factory.CreateTimer(5, true, [&] { ++ticks; });
+    timer->Postpone(100000);
+    timer->SetEnabled(true);
+    RunUntil([&] { return ticks >= 2; });
+    EXPECT_GE(ticks, 2);
 }
 
 TEST(GLibTimerTest, DestroyedTimerNeverTicksAgain)

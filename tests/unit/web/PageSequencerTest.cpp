@@ -73,6 +73,20 @@ TEST_F(PageSequencerTest, LoadTimeIsNotTakenOffTheDisplayTime)
     EXPECT_EQ(TicksUntilNextNavigation(), 21);
 }
 
+TEST_F(PageSequencerTest, AShownPageLetsTheTimerSleepUntilItsTimeIsUp)
+{
+    Process.Setting.WebInterval = 300;
+    Shown();
+    TicksUntilNextNavigation();
+    for (int tick = 0; tick < 5; ++tick)
+        PageTimer().Fire();
+    EXPECT_EQ(State.LoadTicks, 5) << "a loading page is watched every tick";
+    Complete();
+    const int before = PageTimer().Ticks;
+    EXPECT_EQ(TicksUntilNextNavigation(), 3001) << "the page changes when it did";
+    EXPECT_LE(PageTimer().Ticks - before, 7) << "one wake a minute while the page is shown";
+}
+
 TEST_F(PageSequencerTest, DownloadBeginNeverEndsLoadingAndCacheEventsCountOnlyWhenEngaged)
 {
     Shown();

@@ -27,18 +27,29 @@ public:
     void SetEnabled(bool enabled) override
     {
         IsEnabled = enabled;
+        SkippedPeriods = 0;
         Log.push_back(Name + (enabled ? " on" : " off"));
     }
     bool Enabled() const override { return IsEnabled; }
-    // Fires the timer the way the main loop would: only while enabled.
+    void Postpone(int periods) override { SkippedPeriods = periods - 1; }
+    // One period passes the way the main loop would see it: the timer ticks
+    // only while enabled and not postponed.
     void Fire()
     {
-        if (IsEnabled)
-            OnTick();
+        if (!IsEnabled)
+            return;
+        if (SkippedPeriods > 0) {
+            --SkippedPeriods;
+            return;
+        }
+        ++Ticks;
+        OnTick();
     }
 
     std::string Name;
     bool IsEnabled;
+    int SkippedPeriods = 0;
+    int Ticks = 0; // ticks delivered to the handler
     std::function<void()> OnTick;
     CallLog& Log;
 };
