@@ -45,13 +45,13 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "integration"))
+from proc_times import cpu_seconds_of, running_seconds_of  # noqa: E402
 from harness import (UserEnvironment, XServer, engine_sandbox_unavailable, process_tree,  # noqa: E402
                      sandboxed_page_processes, wait_until, without_container_markers)
 
 BIN = os.environ.get("WEBSAVER_BIN_DIR", os.path.join(ROOT, "build", "bin"))
 SAVER = os.path.join(BIN, "websaver")
 BARE = os.path.join(BIN, "bare-webkit")
-CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 
 # What a run without a session bus gets, the same for every program: what the
 # saver makes of a session without a bus, so that no program starts one.
@@ -60,40 +60,6 @@ NO_BUSES = {"DBUS_SESSION_BUS_ADDRESS": "disabled:", "NO_AT_BRIDGE": "1", "WEBKI
 # The reference programs and the saver, as the figures name them.
 KINDS = {"bare": "bare WebKitGTK, engine defaults", "bare-saver": "bare WebKitGTK, the saver's configuration",
          "saver": "saver"}
-
-
-def cpu_seconds_of(pids):
-    """User and system time of these processes, with what the processes they
-    already reaped used."""
-    total = 0
-    for pid in pids:
-        try:
-            with open(f"/proc/{pid}/stat") as f:
-                fields = f.read().rsplit(")", 1)[1].split()
-            total += sum(int(v) for v in fields[11:15])
-        except OSError:
-            continue
-    return total / CLOCK_TICKS
-
-
-def running_seconds_of(pids):
-    """Time that every thread of these processes has spent on a CPU, to the
-    nanosecond: the scheduler's own count, where the user and system times
-    above come in clock ticks of 10 ms. Processes and threads that already
-    ended are not counted, so this suits a window in which none do."""
-    total = 0
-    for pid in pids:
-        try:
-            threads = os.listdir(f"/proc/{pid}/task")
-        except OSError:
-            continue
-        for thread in threads:
-            try:
-                with open(f"/proc/{pid}/task/{thread}/schedstat") as f:
-                    total += int(f.read().split()[0])
-            except OSError:
-                continue
-    return total / 1e9
 
 
 class Beacon:

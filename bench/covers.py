@@ -32,11 +32,11 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "integration"))
 from dummy_xorg import DummyXorg  # noqa: E402
 from harness import UserEnvironment, process_tree, wait_until  # noqa: E402
+from proc_times import cpu_seconds_of  # noqa: E402
 
 BIN = os.environ.get("WEBSAVER_BIN_DIR", os.path.join(ROOT, "build", "bin"))
 SAVER = os.path.join(BIN, "websaver")
 NAIVE = os.path.join(BIN, "naive-cover")
-CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 
 # A static page with text, a gradient and shapes, and a red mark that tells
 # the benchmark it has been drawn.
@@ -47,18 +47,6 @@ PAGE = ("<!DOCTYPE html><html><body style='margin:0;font:16px sans-serif;"
         "<rect x='220' y='40' width='160' height='120' fill='orange'/></svg>"
         + "".join(f"<p>Paragraph {i}: the quick brown fox jumps over the lazy dog.</p>" for i in range(15))
         + "</body></html>")
-
-
-def cpu_seconds(pids):
-    total = 0
-    for pid in pids:
-        try:
-            with open(f"/proc/{pid}/stat") as f:
-                fields = f.read().rsplit(")", 1)[1].split()
-            total += sum(int(v) for v in fields[11:15])
-        except OSError:
-            continue
-    return total / CLOCK_TICKS
 
 
 def window_areas(env):
@@ -109,10 +97,10 @@ def run(kind, modes, seconds):
         time.sleep(3)
         groups = (lambda: process_tree(saver.pid), lambda: [copier.pid] if copier else [],
                   lambda: [xorg.process.pid])
-        before = [cpu_seconds(pids()) for pids in groups]
+        before = [cpu_seconds_of(pids()) for pids in groups]
         started = time.monotonic()
         time.sleep(seconds)
-        after = [cpu_seconds(pids()) for pids in groups]
+        after = [cpu_seconds_of(pids()) for pids in groups]
         elapsed = time.monotonic() - started
         if saver.poll() is not None:
             raise RuntimeError("the saver ended during the measurement")

@@ -29,11 +29,11 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "integration"))
 from harness import UserEnvironment, XServer, process_tree, wait_until  # noqa: E402
+from proc_times import cpu_seconds_of  # noqa: E402
 
 BIN = os.environ.get("WEBSAVER_BIN_DIR", os.path.join(ROOT, "build", "bin"))
 DECODE = os.path.join(BIN, "websaver-bench-decode")
 BUILDER = os.path.join(BIN, "websaver-build")
-CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 CPU_SECONDS = 30
 
 
@@ -88,18 +88,6 @@ class SoundServer:
         self.process.wait()
 
 
-def tree_cpu_seconds(root):
-    total = 0
-    for pid in process_tree(root):
-        try:
-            with open(f"/proc/{pid}/stat") as f:
-                fields = f.read().rsplit(")", 1)[1].split()
-            total += sum(int(v) for v in fields[11:15])
-        except OSError:
-            continue
-    return total / CLOCK_TICKS
-
-
 def saver_cpu(play_music):
     user = UserEnvironment()
     x = XServer()
@@ -126,9 +114,9 @@ def saver_cpu(play_music):
                 out = subprocess.run(["pactl", "list", "short", "sink-inputs"], env=env, capture_output=True,
                                      text=True).stdout
                 assert out.strip(), "the saver plays nothing"
-            start = tree_cpu_seconds(process.pid)
+            start = cpu_seconds_of(process_tree(process.pid))
             time.sleep(CPU_SECONDS)
-            return (tree_cpu_seconds(process.pid) - start) / CPU_SECONDS * 100
+            return (cpu_seconds_of(process_tree(process.pid)) - start) / CPU_SECONDS * 100
         finally:
             process.terminate()
             process.wait()

@@ -319,6 +319,30 @@ class SaverTestCase(unittest.TestCase):
                 f.write(DEMO_TONE)
         return content
 
+    def register_recorders(self, also_record=None, **handlers):
+        """Desktop applications that record each file or address they are
+        started with, and with `also_record` that variable of their
+        environment on the next line, made the user's defaults: name -> MIME
+        types. Returns name -> the file its records go to."""
+        applications = os.path.join(self.user.data, "applications")
+        os.makedirs(applications, exist_ok=True)
+        values = '"$1"' + (f' "${{{also_record}-unset}}"' if also_record else "")
+        layout = "%s\\n" * (2 if also_record else 1)
+        records, defaults = {}, []
+        for name, types in handlers.items():
+            records[name] = os.path.join(self.user.root, f"{name}.txt")
+            script = os.path.join(self.user.root, name)
+            with open(script, "w") as f:
+                f.write(f"#!/bin/sh\nprintf '{layout}' {values} >> '{records[name]}'\n")
+            os.chmod(script, 0o755)
+            with open(os.path.join(applications, f"{name}.desktop"), "w") as f:
+                f.write("[Desktop Entry]\nType=Application\nName=Record\nNoDisplay=true\n"
+                        f"Exec={script} %u\nMimeType={';'.join(types)};\n")
+            defaults += [f"{mime}={name}.desktop" for mime in types]
+        with open(os.path.join(self.user.config, "mimeapps.list"), "w") as f:
+            f.write("[Default Applications]\n" + "\n".join(defaults) + "\n")
+        return records
+
     def _stop_processes(self):
         for process in self.processes:
             if process.poll() is None:

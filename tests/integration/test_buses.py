@@ -78,27 +78,11 @@ class BusTest(SaverTestCase):
         wait_until(lambda: not processes_of(self.user.home), timeout=15, interval=0.2,
                    what="every process of the run to end")
 
-    def register_browser(self):
-        """A web browser, made the user's default, that records the page and
-        the session bus address it was started with."""
-        record = os.path.join(self.user.root, "browser.txt")
-        script = os.path.join(self.user.root, "browser")
-        with open(script, "w") as f:
-            f.write(f"#!/bin/sh\nprintf '%s\\n%s\\n' \"$1\" \"${{DBUS_SESSION_BUS_ADDRESS-unset}}\" > '{record}'\n")
-        os.chmod(script, 0o755)
-        applications = os.path.join(self.user.data, "applications")
-        os.makedirs(applications)
-        with open(os.path.join(applications, "browser.desktop"), "w") as f:
-            f.write(f"[Desktop Entry]\nType=Application\nName=Browser\nExec={script} %u\nMimeType=text/html;\n")
-        with open(os.path.join(self.user.config, "mimeapps.list"), "w") as f:
-            f.write("[Default Applications]\ntext/html=browser.desktop\n")
-        return record
-
     def test_a_session_bus_address_of_an_ended_login_is_refused(self):
         # Inherited from a login that has ended: its runtime folder is gone.
         address = f"unix:path={self.user.root}/ended-login/bus"
         self.env["DBUS_SESSION_BUS_ADDRESS"] = address
-        record = self.register_browser()
+        record = self.register_recorders(also_record="DBUS_SESSION_BUS_ADDRESS", browser=["text/html"])["browser"]
         process = self.start_sandboxed(self.saver(WebLastPage=1), "/s")
         self.wait_for_page(process)
         self.assertTrue(sandboxed_page_processes(process.pid), "the page process runs unconfined")

@@ -431,18 +431,7 @@ class SettingsDialogTest(SaverTestCase):
         self.wait_for_end(process)
 
     def test_links_go_to_the_desktop_handler_and_never_through_a_shell(self):
-        record = os.path.join(self.user.root, "opened.txt")
-        handler = os.path.join(self.user.root, "record-uri")
-        with open(handler, "w") as f:
-            f.write(f"#!/bin/sh\nprintf '%s\\n' \"$1\" >> '{record}'\n")
-        os.chmod(handler, 0o755)
-        applications = os.path.join(self.user.data, "applications")
-        os.makedirs(applications)
-        with open(os.path.join(applications, "record-uri.desktop"), "w") as f:
-            f.write("[Desktop Entry]\nType=Application\nName=Record\nNoDisplay=true\n"
-                    f"Exec={handler} %u\nMimeType=x-scheme-handler/http;\n")
-        with open(os.path.join(self.user.config, "mimeapps.list"), "w") as f:
-            f.write("[Default Applications]\nx-scheme-handler/http=record-uri.desktop\n")
+        record = self.register_recorders(opened=["x-scheme-handler/http"])["opened"]
         planted = os.path.join(self.user.root, "planted")
         address = f"http://127.0.0.1:9/$(touch {planted})"
         saver = self.saver(Website=address)

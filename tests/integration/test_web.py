@@ -481,27 +481,6 @@ class WebWindowTest(SaverTestCase):
                 self.wait_for_end(process)
                 self.assert_ended_cleanly(process)
 
-    def register_recorders(self, **handlers):
-        """Desktop applications that record each file or address they are
-        started with, made the user's defaults: name -> MIME types. Returns
-        name -> the file its records go to."""
-        applications = os.path.join(self.user.data, "applications")
-        os.makedirs(applications, exist_ok=True)
-        records, defaults = {}, []
-        for name, types in handlers.items():
-            records[name] = os.path.join(self.user.root, f"{name}.txt")
-            script = os.path.join(self.user.root, name)
-            with open(script, "w") as f:
-                f.write(f"#!/bin/sh\nprintf '%s\\n' \"$1\" >> '{records[name]}'\n")
-            os.chmod(script, 0o755)
-            with open(os.path.join(applications, f"{name}.desktop"), "w") as f:
-                f.write("[Desktop Entry]\nType=Application\nName=Record\nNoDisplay=true\n"
-                        f"Exec={script} %u\nMimeType={';'.join(types)};\n")
-            defaults += [f"{mime}={name}.desktop" for mime in types]
-        with open(os.path.join(self.user.config, "mimeapps.list"), "w") as f:
-            f.write("[Default Applications]\n" + "\n".join(defaults) + "\n")
-        return records
-
     def recorded(self, record):
         wait_until(lambda: os.path.exists(record), what="the handler to record the page")
         with open(record) as f:

@@ -1,0 +1,39 @@
+"""CPU time of processes as /proc counts it, shared by the benchmarks."""
+
+import os
+
+CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
+
+
+def cpu_seconds_of(pids):
+    """User and system time of these processes, with what the processes they
+    already reaped used."""
+    total = 0
+    for pid in pids:
+        try:
+            with open(f"/proc/{pid}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            total += sum(int(v) for v in fields[11:15])
+        except OSError:
+            continue
+    return total / CLOCK_TICKS
+
+
+def running_seconds_of(pids):
+    """Time that every thread of these processes has spent on a CPU, to the
+    nanosecond: the scheduler's own count, where the user and system times
+    above come in clock ticks of 10 ms. Processes and threads that already
+    ended are not counted, so this suits a window in which none do."""
+    total = 0
+    for pid in pids:
+        try:
+            threads = os.listdir(f"/proc/{pid}/task")
+        except OSError:
+            continue
+        for thread in threads:
+            try:
+                with open(f"/proc/{pid}/task/{thread}/schedstat") as f:
+                    total += int(f.read().split()[0])
+            except OSError:
+                continue
+    return total / 1e9
