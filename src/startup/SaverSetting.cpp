@@ -17,7 +17,7 @@ using FieldRef = std::variant<bool S::*, uint8_t S::*, int32_t S::*, std::string
 // One settings-file key and the field it fills. The default lives in the
 // field's initialiser; Back_Image_Path alone takes its default from the
 // install folder.
-struct FieldSpec {
+struct SettingEntry {
     std::string_view Section;
     std::string_view Key;
     FieldRef Field;
@@ -28,222 +28,222 @@ constexpr std::string_view Caption = "Caption";
 
 // Read order: the order of the record.
 const std::array ReadTable = {
-    FieldSpec{Set, "ImageSize", &S::ImageSize},
-    FieldSpec{Set, "AllowReverseTransition", &S::AllowReverseTransition},
-    FieldSpec{Set, "ClearOldImage", &S::ClearOldImage},
-    FieldSpec{Set, "ImageInterval", &S::ImageInterval},
-    FieldSpec{Set, "BackgroundColor", &S::BackgroundColor},
-    FieldSpec{Set, "PicturePath", &S::PicturePath},
-    FieldSpec{Set, "PlayMusic", &S::PlayMusic},
-    FieldSpec{Set, "RandomMusic", &S::RandomMusic},
-    FieldSpec{Set, "LoopMusic", &S::LoopMusic},
-    FieldSpec{Set, "MusicPath", &S::MusicPath},
-    FieldSpec{Set, "EffectSpeed2", &S::EffectSpeed2},
-    FieldSpec{Caption, "ForceHide", &S::CaptionForceHide},
-    FieldSpec{Caption, "Position", &S::CaptionPosition},
-    FieldSpec{Caption, "X", &S::CaptionX},
-    FieldSpec{Caption, "Y", &S::CaptionY},
-    FieldSpec{Caption, "FontName", &S::CaptionFontName},
-    FieldSpec{Caption, "FontSize", &S::CaptionFontSize},
-    FieldSpec{Caption, "FontColor", &S::CaptionFontColor},
-    FieldSpec{Caption, "FontBold", &S::CaptionFontBold},
-    FieldSpec{Caption, "FontItalic", &S::CaptionFontItalic},
-    FieldSpec{Caption, "FontUnderline", &S::CaptionFontUnderline},
-    FieldSpec{Caption, "FontStrikeout", &S::CaptionFontStrikeout},
-    FieldSpec{Set, "MouseMove", &S::MouseMove},
-    FieldSpec{Set, "MousePress", &S::MousePress},
-    FieldSpec{Set, "KeyboardPress", &S::KeyboardPress},
-    FieldSpec{Set, "ShowCursor", &S::ShowCursor},
-    FieldSpec{Set, "OnlyEscKeyExit", &S::OnlyEscKeyExit},
-    FieldSpec{Set, "FlashSize", &S::FlashSize},
-    FieldSpec{Set, "FlashQuality", &S::FlashQuality},
-    FieldSpec{Set, "FlashColor", &S::FlashColor},
-    FieldSpec{Set, "FlashMute", &S::FlashMute},
-    FieldSpec{Set, "FlashStopTime", &S::FlashStopTime},
-    FieldSpec{Set, "FlashDownloadTime", &S::FlashDownloadTime},
-    FieldSpec{Set, "FlashPreview", &S::FlashPreview},
-    FieldSpec{Set, "VideoSize", &S::VideoSize},
-    FieldSpec{Set, "VideoMute", &S::VideoMute},
-    FieldSpec{Set, "VideoDownloadTime", &S::VideoDownloadTime},
-    FieldSpec{Set, "VideoShowStatus", &S::VideoShowStatus},
-    FieldSpec{Set, "VideoPreview", &S::VideoPreview},
-    FieldSpec{Set, "WebImage", &S::WebImage},
-    FieldSpec{Set, "WebSound", &S::WebSound},
-    FieldSpec{Set, "WebVideo", &S::WebVideo},
-    FieldSpec{Set, "WebScript", &S::WebScript},
-    FieldSpec{Set, "WebActiveX", &S::WebActiveX},
-    FieldSpec{Set, "WebOffline", &S::WebOffline},
-    FieldSpec{Set, "WebHideScrollBar", &S::WebHideScrollBar},
-    FieldSpec{Set, "WebFlatBorder", &S::WebFlatBorder},
-    FieldSpec{Set, "WebStopPopup", &S::WebStopPopup},
-    FieldSpec{Set, "WebInterval", &S::WebInterval},
-    FieldSpec{Set, "WebMaxInterval", &S::WebMaxInterval},
-    FieldSpec{Set, "WebShowStatus", &S::WebShowStatus},
-    FieldSpec{Set, "WebLastPage", &S::WebLastPage},
-    FieldSpec{Set, "ScrName", &S::ScrName},
-    FieldSpec{Set, "RandomPosition", &S::RandomPosition},
-    FieldSpec{Set, "BuildName", &S::BuildName},
-    FieldSpec{Set, "BuildAuthor", &S::BuildAuthor},
-    FieldSpec{Set, "BuildWebsite", &S::BuildWebsite},
-    FieldSpec{Set, "BuildEmail", &S::BuildEmail},
-    FieldSpec{Set, "IconFile", &S::IconFile},
-    FieldSpec{Set, "ImageEncrypt", &S::ImageEncrypt},
-    FieldSpec{Set, "Hide2VexelText", &S::Hide2VexelText},
-    FieldSpec{Set, "Build_NotCreateIcons", &S::Build_NotCreateIcons},
-    FieldSpec{Set, "Build_DisableSetupPrompt", &S::Build_DisableSetupPrompt},
-    FieldSpec{Set, "NoUserSetting", &S::NoUserSetting},
-    FieldSpec{Set, "Back_Mode_UseColor", &S::Back_Mode_UseColor},
-    FieldSpec{Set, "Back_Image_UseTiled", &S::Back_Image_UseTiled},
-    FieldSpec{Set, "Back_Image_Filename", &S::Back_Image_Filename},
-    FieldSpec{Set, "Back_Image_Path", &S::Back_Image_Path},
-    FieldSpec{Set, "Author", &S::Author},
-    FieldSpec{Set, "Website", &S::Website},
-    FieldSpec{Set, "ScrEmail", &S::ScrEmail},
-    FieldSpec{Set, "MediaPlayerMp3", &S::MediaPlayerMp3},
-    FieldSpec{Set, "TransparentMode", &S::TransparentMode},
-    FieldSpec{Set, "TransparentModeColor", &S::TransparentModeColor},
-    FieldSpec{Set, "ShowSplash", &S::ShowSplash},
-    FieldSpec{Set, "SplashImage", &S::SplashImage},
-    FieldSpec{Set, "ImageSameMonitor", &S::ImageSameMonitor},
-    FieldSpec{Set, "FlashSameMonitor", &S::FlashSameMonitor},
-    FieldSpec{Set, "VideoSameMonitor", &S::VideoSameMonitor},
-    FieldSpec{Set, "WebSameMonitor", &S::WebSameMonitor},
-    FieldSpec{Set, "ImageSequence", &S::ImageSequence},
-    FieldSpec{Set, "FlashSequence", &S::FlashSequence},
-    FieldSpec{Set, "VideoSequence", &S::VideoSequence},
-    FieldSpec{Set, "WebSequence", &S::WebSequence},
-    FieldSpec{Set, "Build_UseBanner", &S::Build_UseBanner},
-    FieldSpec{Set, "Build_HideTitle", &S::Build_HideTitle},
-    FieldSpec{Set, "Build_BannerTips", &S::Build_BannerTips},
-    FieldSpec{Set, "Build_BannerURL", &S::Build_BannerURL},
-    FieldSpec{Set, "Build_BannerImage", &S::Build_BannerImage},
-    FieldSpec{Set, "Build_UseStaticPreview", &S::Build_UseStaticPreview},
-    FieldSpec{Set, "Build_StaticImage", &S::Build_StaticImage},
-    FieldSpec{Set, "Build_ShowInstallLicense", &S::Build_ShowInstallLicense},
-    FieldSpec{Set, "Build_ReadmeText", &S::Build_ReadmeText},
-    FieldSpec{Set, "Build_LicenseText", &S::Build_LicenseText},
+    SettingEntry{Set, "ImageSize", &S::ImageSize},
+    SettingEntry{Set, "AllowReverseTransition", &S::AllowReverseTransition},
+    SettingEntry{Set, "ClearOldImage", &S::ClearOldImage},
+    SettingEntry{Set, "ImageInterval", &S::ImageInterval},
+    SettingEntry{Set, "BackgroundColor", &S::BackgroundColor},
+    SettingEntry{Set, "PicturePath", &S::PicturePath},
+    SettingEntry{Set, "PlayMusic", &S::PlayMusic},
+    SettingEntry{Set, "RandomMusic", &S::RandomMusic},
+    SettingEntry{Set, "LoopMusic", &S::LoopMusic},
+    SettingEntry{Set, "MusicPath", &S::MusicPath},
+    SettingEntry{Set, "EffectSpeed2", &S::EffectSpeed2},
+    SettingEntry{Caption, "ForceHide", &S::CaptionForceHide},
+    SettingEntry{Caption, "Position", &S::CaptionPosition},
+    SettingEntry{Caption, "X", &S::CaptionX},
+    SettingEntry{Caption, "Y", &S::CaptionY},
+    SettingEntry{Caption, "FontName", &S::CaptionFontName},
+    SettingEntry{Caption, "FontSize", &S::CaptionFontSize},
+    SettingEntry{Caption, "FontColor", &S::CaptionFontColor},
+    SettingEntry{Caption, "FontBold", &S::CaptionFontBold},
+    SettingEntry{Caption, "FontItalic", &S::CaptionFontItalic},
+    SettingEntry{Caption, "FontUnderline", &S::CaptionFontUnderline},
+    SettingEntry{Caption, "FontStrikeout", &S::CaptionFontStrikeout},
+    SettingEntry{Set, "MouseMove", &S::MouseMove},
+    SettingEntry{Set, "MousePress", &S::MousePress},
+    SettingEntry{Set, "KeyboardPress", &S::KeyboardPress},
+    SettingEntry{Set, "ShowCursor", &S::ShowCursor},
+    SettingEntry{Set, "OnlyEscKeyExit", &S::OnlyEscKeyExit},
+    SettingEntry{Set, "FlashSize", &S::FlashSize},
+    SettingEntry{Set, "FlashQuality", &S::FlashQuality},
+    SettingEntry{Set, "FlashColor", &S::FlashColor},
+    SettingEntry{Set, "FlashMute", &S::FlashMute},
+    SettingEntry{Set, "FlashStopTime", &S::FlashStopTime},
+    SettingEntry{Set, "FlashDownloadTime", &S::FlashDownloadTime},
+    SettingEntry{Set, "FlashPreview", &S::FlashPreview},
+    SettingEntry{Set, "VideoSize", &S::VideoSize},
+    SettingEntry{Set, "VideoMute", &S::VideoMute},
+    SettingEntry{Set, "VideoDownloadTime", &S::VideoDownloadTime},
+    SettingEntry{Set, "VideoShowStatus", &S::VideoShowStatus},
+    SettingEntry{Set, "VideoPreview", &S::VideoPreview},
+    SettingEntry{Set, "WebImage", &S::WebImage},
+    SettingEntry{Set, "WebSound", &S::WebSound},
+    SettingEntry{Set, "WebVideo", &S::WebVideo},
+    SettingEntry{Set, "WebScript", &S::WebScript},
+    SettingEntry{Set, "WebActiveX", &S::WebActiveX},
+    SettingEntry{Set, "WebOffline", &S::WebOffline},
+    SettingEntry{Set, "WebHideScrollBar", &S::WebHideScrollBar},
+    SettingEntry{Set, "WebFlatBorder", &S::WebFlatBorder},
+    SettingEntry{Set, "WebStopPopup", &S::WebStopPopup},
+    SettingEntry{Set, "WebInterval", &S::WebInterval},
+    SettingEntry{Set, "WebMaxInterval", &S::WebMaxInterval},
+    SettingEntry{Set, "WebShowStatus", &S::WebShowStatus},
+    SettingEntry{Set, "WebLastPage", &S::WebLastPage},
+    SettingEntry{Set, "ScrName", &S::ScrName},
+    SettingEntry{Set, "RandomPosition", &S::RandomPosition},
+    SettingEntry{Set, "BuildName", &S::BuildName},
+    SettingEntry{Set, "BuildAuthor", &S::BuildAuthor},
+    SettingEntry{Set, "BuildWebsite", &S::BuildWebsite},
+    SettingEntry{Set, "BuildEmail", &S::BuildEmail},
+    SettingEntry{Set, "IconFile", &S::IconFile},
+    SettingEntry{Set, "ImageEncrypt", &S::ImageEncrypt},
+    SettingEntry{Set, "Hide2VexelText", &S::Hide2VexelText},
+    SettingEntry{Set, "Build_NotCreateIcons", &S::Build_NotCreateIcons},
+    SettingEntry{Set, "Build_DisableSetupPrompt", &S::Build_DisableSetupPrompt},
+    SettingEntry{Set, "NoUserSetting", &S::NoUserSetting},
+    SettingEntry{Set, "Back_Mode_UseColor", &S::Back_Mode_UseColor},
+    SettingEntry{Set, "Back_Image_UseTiled", &S::Back_Image_UseTiled},
+    SettingEntry{Set, "Back_Image_Filename", &S::Back_Image_Filename},
+    SettingEntry{Set, "Back_Image_Path", &S::Back_Image_Path},
+    SettingEntry{Set, "Author", &S::Author},
+    SettingEntry{Set, "Website", &S::Website},
+    SettingEntry{Set, "ScrEmail", &S::ScrEmail},
+    SettingEntry{Set, "MediaPlayerMp3", &S::MediaPlayerMp3},
+    SettingEntry{Set, "TransparentMode", &S::TransparentMode},
+    SettingEntry{Set, "TransparentModeColor", &S::TransparentModeColor},
+    SettingEntry{Set, "ShowSplash", &S::ShowSplash},
+    SettingEntry{Set, "SplashImage", &S::SplashImage},
+    SettingEntry{Set, "ImageSameMonitor", &S::ImageSameMonitor},
+    SettingEntry{Set, "FlashSameMonitor", &S::FlashSameMonitor},
+    SettingEntry{Set, "VideoSameMonitor", &S::VideoSameMonitor},
+    SettingEntry{Set, "WebSameMonitor", &S::WebSameMonitor},
+    SettingEntry{Set, "ImageSequence", &S::ImageSequence},
+    SettingEntry{Set, "FlashSequence", &S::FlashSequence},
+    SettingEntry{Set, "VideoSequence", &S::VideoSequence},
+    SettingEntry{Set, "WebSequence", &S::WebSequence},
+    SettingEntry{Set, "Build_UseBanner", &S::Build_UseBanner},
+    SettingEntry{Set, "Build_HideTitle", &S::Build_HideTitle},
+    SettingEntry{Set, "Build_BannerTips", &S::Build_BannerTips},
+    SettingEntry{Set, "Build_BannerURL", &S::Build_BannerURL},
+    SettingEntry{Set, "Build_BannerImage", &S::Build_BannerImage},
+    SettingEntry{Set, "Build_UseStaticPreview", &S::Build_UseStaticPreview},
+    SettingEntry{Set, "Build_StaticImage", &S::Build_StaticImage},
+    SettingEntry{Set, "Build_ShowInstallLicense", &S::Build_ShowInstallLicense},
+    SettingEntry{Set, "Build_ReadmeText", &S::Build_ReadmeText},
+    SettingEntry{Set, "Build_LicenseText", &S::Build_LicenseText},
 };
 
 // Write order of the fields that are written back. Keys the builder alone
 // uses (Author, Website, ScrEmail, the Build_ banner and licence keys) are not
 // in it: the save keeps whatever the file held for them.
 const std::array WriteTable = {
-    FieldSpec{Set, "ImageSize", &S::ImageSize},
-    FieldSpec{Set, "ImageSequence", &S::ImageSequence},
-    FieldSpec{Set, "FlashSequence", &S::FlashSequence},
-    FieldSpec{Set, "VideoSequence", &S::VideoSequence},
-    FieldSpec{Set, "WebSequence", &S::WebSequence},
-    FieldSpec{Set, "AllowReverseTransition", &S::AllowReverseTransition},
-    FieldSpec{Set, "ClearOldImage", &S::ClearOldImage},
-    FieldSpec{Set, "PlayMusic", &S::PlayMusic},
-    FieldSpec{Set, "RandomMusic", &S::RandomMusic},
-    FieldSpec{Set, "LoopMusic", &S::LoopMusic},
-    FieldSpec{Set, "ImageInterval", &S::ImageInterval},
-    FieldSpec{Set, "BackgroundColor", &S::BackgroundColor},
-    FieldSpec{Set, "EffectSpeed2", &S::EffectSpeed2},
-    FieldSpec{Set, "PicturePath", &S::PicturePath},
-    FieldSpec{Set, "MusicPath", &S::MusicPath},
-    FieldSpec{Caption, "ForceHide", &S::CaptionForceHide},
-    FieldSpec{Caption, "Position", &S::CaptionPosition},
-    FieldSpec{Caption, "X", &S::CaptionX},
-    FieldSpec{Caption, "Y", &S::CaptionY},
-    FieldSpec{Caption, "FontName", &S::CaptionFontName},
-    FieldSpec{Caption, "FontSize", &S::CaptionFontSize},
-    FieldSpec{Caption, "FontColor", &S::CaptionFontColor},
-    FieldSpec{Caption, "FontBold", &S::CaptionFontBold},
-    FieldSpec{Caption, "FontItalic", &S::CaptionFontItalic},
-    FieldSpec{Caption, "FontUnderline", &S::CaptionFontUnderline},
-    FieldSpec{Caption, "FontStrikeout", &S::CaptionFontStrikeout},
-    FieldSpec{Set, "MouseMove", &S::MouseMove},
-    FieldSpec{Set, "MousePress", &S::MousePress},
-    FieldSpec{Set, "KeyboardPress", &S::KeyboardPress},
-    FieldSpec{Set, "ShowCursor", &S::ShowCursor},
-    FieldSpec{Set, "OnlyEscKeyExit", &S::OnlyEscKeyExit},
-    FieldSpec{Set, "FlashMute", &S::FlashMute},
-    FieldSpec{Set, "FlashSize", &S::FlashSize},
-    FieldSpec{Set, "FlashQuality", &S::FlashQuality},
-    FieldSpec{Set, "FlashColor", &S::FlashColor},
-    FieldSpec{Set, "FlashStopTime", &S::FlashStopTime},
-    FieldSpec{Set, "FlashDownloadTime", &S::FlashDownloadTime},
-    FieldSpec{Set, "VideoMute", &S::VideoMute},
-    FieldSpec{Set, "VideoSize", &S::VideoSize},
-    FieldSpec{Set, "VideoDownloadTime", &S::VideoDownloadTime},
-    FieldSpec{Set, "VideoShowStatus", &S::VideoShowStatus},
-    FieldSpec{Set, "VideoPreview", &S::VideoPreview},
-    FieldSpec{Set, "FlashPreview", &S::FlashPreview},
-    FieldSpec{Set, "WebImage", &S::WebImage},
-    FieldSpec{Set, "WebSound", &S::WebSound},
-    FieldSpec{Set, "WebVideo", &S::WebVideo},
-    FieldSpec{Set, "WebScript", &S::WebScript},
-    FieldSpec{Set, "WebActiveX", &S::WebActiveX},
-    FieldSpec{Set, "WebOffline", &S::WebOffline},
-    FieldSpec{Set, "WebHideScrollBar", &S::WebHideScrollBar},
-    FieldSpec{Set, "WebFlatBorder", &S::WebFlatBorder},
-    FieldSpec{Set, "WebStopPopup", &S::WebStopPopup},
-    FieldSpec{Set, "WebInterval", &S::WebInterval},
-    FieldSpec{Set, "WebMaxInterval", &S::WebMaxInterval},
-    FieldSpec{Set, "WebShowStatus", &S::WebShowStatus},
-    FieldSpec{Set, "WebLastPage", &S::WebLastPage},
-    FieldSpec{Set, "RandomPosition", &S::RandomPosition},
-    FieldSpec{Set, "ScrName", &S::ScrName},
-    FieldSpec{Set, "BuildName", &S::BuildName},
-    FieldSpec{Set, "BuildAuthor", &S::BuildAuthor},
-    FieldSpec{Set, "BuildWebsite", &S::BuildWebsite},
-    FieldSpec{Set, "BuildEmail", &S::BuildEmail},
-    FieldSpec{Set, "IconFile", &S::IconFile},
-    FieldSpec{Set, "ImageEncrypt", &S::ImageEncrypt},
-    FieldSpec{Set, "Hide2VexelText", &S::Hide2VexelText},
-    FieldSpec{Set, "Build_NotCreateIcons", &S::Build_NotCreateIcons},
-    FieldSpec{Set, "Build_DisableSetupPrompt", &S::Build_DisableSetupPrompt},
-    FieldSpec{Set, "NoUserSetting", &S::NoUserSetting},
-    FieldSpec{Set, "Build_ReadmeText", &S::Build_ReadmeText},
-    FieldSpec{Set, "Back_Mode_UseColor", &S::Back_Mode_UseColor},
-    FieldSpec{Set, "Back_Image_UseTiled", &S::Back_Image_UseTiled},
-    FieldSpec{Set, "Back_Image_Filename", &S::Back_Image_Filename},
-    FieldSpec{Set, "Back_Image_Path", &S::Back_Image_Path},
-    FieldSpec{Set, "MediaPlayerMp3", &S::MediaPlayerMp3},
-    FieldSpec{Set, "TransparentMode", &S::TransparentMode},
-    FieldSpec{Set, "TransparentModeColor", &S::TransparentModeColor},
-    FieldSpec{Set, "ShowSplash", &S::ShowSplash},
-    FieldSpec{Set, "SplashImage", &S::SplashImage},
-    FieldSpec{Set, "ImageSameMonitor", &S::ImageSameMonitor},
-    FieldSpec{Set, "FlashSameMonitor", &S::FlashSameMonitor},
-    FieldSpec{Set, "VideoSameMonitor", &S::VideoSameMonitor},
-    FieldSpec{Set, "WebSameMonitor", &S::WebSameMonitor},
+    SettingEntry{Set, "ImageSize", &S::ImageSize},
+    SettingEntry{Set, "ImageSequence", &S::ImageSequence},
+    SettingEntry{Set, "FlashSequence", &S::FlashSequence},
+    SettingEntry{Set, "VideoSequence", &S::VideoSequence},
+    SettingEntry{Set, "WebSequence", &S::WebSequence},
+    SettingEntry{Set, "AllowReverseTransition", &S::AllowReverseTransition},
+    SettingEntry{Set, "ClearOldImage", &S::ClearOldImage},
+    SettingEntry{Set, "PlayMusic", &S::PlayMusic},
+    SettingEntry{Set, "RandomMusic", &S::RandomMusic},
+    SettingEntry{Set, "LoopMusic", &S::LoopMusic},
+    SettingEntry{Set, "ImageInterval", &S::ImageInterval},
+    SettingEntry{Set, "BackgroundColor", &S::BackgroundColor},
+    SettingEntry{Set, "EffectSpeed2", &S::EffectSpeed2},
+    SettingEntry{Set, "PicturePath", &S::PicturePath},
+    SettingEntry{Set, "MusicPath", &S::MusicPath},
+    SettingEntry{Caption, "ForceHide", &S::CaptionForceHide},
+    SettingEntry{Caption, "Position", &S::CaptionPosition},
+    SettingEntry{Caption, "X", &S::CaptionX},
+    SettingEntry{Caption, "Y", &S::CaptionY},
+    SettingEntry{Caption, "FontName", &S::CaptionFontName},
+    SettingEntry{Caption, "FontSize", &S::CaptionFontSize},
+    SettingEntry{Caption, "FontColor", &S::CaptionFontColor},
+    SettingEntry{Caption, "FontBold", &S::CaptionFontBold},
+    SettingEntry{Caption, "FontItalic", &S::CaptionFontItalic},
+    SettingEntry{Caption, "FontUnderline", &S::CaptionFontUnderline},
+    SettingEntry{Caption, "FontStrikeout", &S::CaptionFontStrikeout},
+    SettingEntry{Set, "MouseMove", &S::MouseMove},
+    SettingEntry{Set, "MousePress", &S::MousePress},
+    SettingEntry{Set, "KeyboardPress", &S::KeyboardPress},
+    SettingEntry{Set, "ShowCursor", &S::ShowCursor},
+    SettingEntry{Set, "OnlyEscKeyExit", &S::OnlyEscKeyExit},
+    SettingEntry{Set, "FlashMute", &S::FlashMute},
+    SettingEntry{Set, "FlashSize", &S::FlashSize},
+    SettingEntry{Set, "FlashQuality", &S::FlashQuality},
+    SettingEntry{Set, "FlashColor", &S::FlashColor},
+    SettingEntry{Set, "FlashStopTime", &S::FlashStopTime},
+    SettingEntry{Set, "FlashDownloadTime", &S::FlashDownloadTime},
+    SettingEntry{Set, "VideoMute", &S::VideoMute},
+    SettingEntry{Set, "VideoSize", &S::VideoSize},
+    SettingEntry{Set, "VideoDownloadTime", &S::VideoDownloadTime},
+    SettingEntry{Set, "VideoShowStatus", &S::VideoShowStatus},
+    SettingEntry{Set, "VideoPreview", &S::VideoPreview},
+    SettingEntry{Set, "FlashPreview", &S::FlashPreview},
+    SettingEntry{Set, "WebImage", &S::WebImage},
+    SettingEntry{Set, "WebSound", &S::WebSound},
+    SettingEntry{Set, "WebVideo", &S::WebVideo},
+    SettingEntry{Set, "WebScript", &S::WebScript},
+    SettingEntry{Set, "WebActiveX", &S::WebActiveX},
+    SettingEntry{Set, "WebOffline", &S::WebOffline},
+    SettingEntry{Set, "WebHideScrollBar", &S::WebHideScrollBar},
+    SettingEntry{Set, "WebFlatBorder", &S::WebFlatBorder},
+    SettingEntry{Set, "WebStopPopup", &S::WebStopPopup},
+    SettingEntry{Set, "WebInterval", &S::WebInterval},
+    SettingEntry{Set, "WebMaxInterval", &S::WebMaxInterval},
+    SettingEntry{Set, "WebShowStatus", &S::WebShowStatus},
+    SettingEntry{Set, "WebLastPage", &S::WebLastPage},
+    SettingEntry{Set, "RandomPosition", &S::RandomPosition},
+    SettingEntry{Set, "ScrName", &S::ScrName},
+    SettingEntry{Set, "BuildName", &S::BuildName},
+    SettingEntry{Set, "BuildAuthor", &S::BuildAuthor},
+    SettingEntry{Set, "BuildWebsite", &S::BuildWebsite},
+    SettingEntry{Set, "BuildEmail", &S::BuildEmail},
+    SettingEntry{Set, "IconFile", &S::IconFile},
+    SettingEntry{Set, "ImageEncrypt", &S::ImageEncrypt},
+    SettingEntry{Set, "Hide2VexelText", &S::Hide2VexelText},
+    SettingEntry{Set, "Build_NotCreateIcons", &S::Build_NotCreateIcons},
+    SettingEntry{Set, "Build_DisableSetupPrompt", &S::Build_DisableSetupPrompt},
+    SettingEntry{Set, "NoUserSetting", &S::NoUserSetting},
+    SettingEntry{Set, "Build_ReadmeText", &S::Build_ReadmeText},
+    SettingEntry{Set, "Back_Mode_UseColor", &S::Back_Mode_UseColor},
+    SettingEntry{Set, "Back_Image_UseTiled", &S::Back_Image_UseTiled},
+    SettingEntry{Set, "Back_Image_Filename", &S::Back_Image_Filename},
+    SettingEntry{Set, "Back_Image_Path", &S::Back_Image_Path},
+    SettingEntry{Set, "MediaPlayerMp3", &S::MediaPlayerMp3},
+    SettingEntry{Set, "TransparentMode", &S::TransparentMode},
+    SettingEntry{Set, "TransparentModeColor", &S::TransparentModeColor},
+    SettingEntry{Set, "ShowSplash", &S::ShowSplash},
+    SettingEntry{Set, "SplashImage", &S::SplashImage},
+    SettingEntry{Set, "ImageSameMonitor", &S::ImageSameMonitor},
+    SettingEntry{Set, "FlashSameMonitor", &S::FlashSameMonitor},
+    SettingEntry{Set, "VideoSameMonitor", &S::VideoSameMonitor},
+    SettingEntry{Set, "WebSameMonitor", &S::WebSameMonitor},
 };
 
-void ReadField(const IniFile& file, const FieldSpec& spec, TSaverSetting& setting)
+void ReadField(const IniFile& file, const SettingEntry& entry, TSaverSetting& setting)
 {
     std::visit(
         [&](auto member) {
             auto& field = setting.*member;
             using T = std::remove_reference_t<decltype(field)>;
             if constexpr (std::is_same_v<T, bool>)
-                field = file.ReadBool(spec.Section, spec.Key, field);
+                field = file.ReadBool(entry.Section, entry.Key, field);
             else if constexpr (std::is_same_v<T, uint8_t>)
-                field = static_cast<uint8_t>(file.ReadInteger(spec.Section, spec.Key, field) & 0xFF);
+                field = static_cast<uint8_t>(file.ReadInteger(entry.Section, entry.Key, field) & 0xFF);
             else if constexpr (std::is_same_v<T, int32_t>)
-                field = file.ReadInteger(spec.Section, spec.Key, field);
+                field = file.ReadInteger(entry.Section, entry.Key, field);
             else
-                field = file.ReadString(spec.Section, spec.Key, field);
+                field = file.ReadString(entry.Section, entry.Key, field);
         },
-        spec.Field);
+        entry.Field);
 }
 
-void WriteField(const TSaverSetting& setting, const FieldSpec& spec, IniFile& file)
+void WriteField(const TSaverSetting& setting, const SettingEntry& entry, IniFile& file)
 {
     std::visit(
         [&](auto member) {
             const auto& field = setting.*member;
             using T = std::remove_cvref_t<decltype(field)>;
             if constexpr (std::is_same_v<T, bool>)
-                file.WriteBool(spec.Section, spec.Key, field);
+                file.WriteBool(entry.Section, entry.Key, field);
             else if constexpr (std::is_same_v<T, std::string>)
-                file.WriteString(spec.Section, spec.Key, field);
+                file.WriteString(entry.Section, entry.Key, field);
             else
-                file.WriteInteger(spec.Section, spec.Key, field);
+                file.WriteInteger(entry.Section, entry.Key, field);
         },
-        spec.Field);
+        entry.Field);
 }
 
 } // namespace
@@ -254,9 +254,9 @@ void ReadSettings(const IniFile& file, const std::string& installFolder, TSaverS
     // the file's to change.
     TSaverSetting defaults;
     defaults.Back_Image_Path = installFolder + "background/";
-    for (const FieldSpec& spec : ReadTable) {
-        std::visit([&](auto member) { setting.*member = defaults.*member; }, spec.Field);
-        ReadField(file, spec, setting);
+    for (const SettingEntry& entry : ReadTable) {
+        std::visit([&](auto member) { setting.*member = defaults.*member; }, entry.Field);
+        ReadField(file, entry, setting);
     }
 
     // The clamp looks at the whole integer, so 257 does not pass as 1.
@@ -270,8 +270,8 @@ void ReadSettings(const IniFile& file, const std::string& installFolder, TSaverS
 
 void StoreSettings(const TSaverSetting& setting, IniFile& file)
 {
-    for (const FieldSpec& spec : WriteTable)
-        WriteField(setting, spec, file);
+    for (const SettingEntry& entry : WriteTable)
+        WriteField(setting, entry, file);
 }
 
 bool WriteSettings(const TSaverSetting& setting, IniFile& file, const std::string& path)

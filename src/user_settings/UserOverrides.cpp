@@ -86,53 +86,53 @@ std::span<const OverrideSpec> GroupOfKind(uint8_t saverKind)
     }
 }
 
-void Apply(const OverrideSpec& spec, uint32_t stored, TSaverSetting& setting)
+void Apply(const OverrideSpec& entry, uint32_t stored, TSaverSetting& setting)
 {
     std::visit(
         [&](auto member) {
             auto& field = setting.*member;
             using T = std::remove_reference_t<decltype(field)>;
             if constexpr (std::is_same_v<T, bool>)
-                field = (stored != 0) != spec.Inverted;
+                field = (stored != 0) != entry.Inverted;
             else
                 field = static_cast<T>(stored); // a byte keeps the low 8 bits
         },
-        spec.Field);
+        entry.Field);
 }
 
-uint32_t Stored(const OverrideSpec& spec, const TSaverSetting& setting)
+uint32_t Stored(const OverrideSpec& entry, const TSaverSetting& setting)
 {
     return std::visit(
         [&](auto member) -> uint32_t {
             const auto& field = setting.*member;
             using T = std::remove_cvref_t<decltype(field)>;
             if constexpr (std::is_same_v<T, bool>)
-                return field != spec.Inverted ? 1 : 0;
+                return field != entry.Inverted ? 1 : 0;
             else
                 return static_cast<uint32_t>(field);
         },
-        spec.Field);
+        entry.Field);
 }
 
 // False when a value of another type stops the reading.
 bool ReadGroup(const RegistryKey& key, std::span<const OverrideSpec> group, TSaverSetting& setting)
 {
-    for (const OverrideSpec& spec : group) {
-        const std::optional<RegistryValue> value = key.QueryValue(std::string(spec.Name));
+    for (const OverrideSpec& entry : group) {
+        const std::optional<RegistryValue> value = key.QueryValue(std::string(entry.Name));
         if (!value)
             continue;
         if (value->Type != RegistryValueType::Dword)
             return false;
-        Apply(spec, value->Dword, setting);
+        Apply(entry, value->Dword, setting);
     }
     return true;
 }
 
 void WriteGroup(RegistryKey& key, std::span<const OverrideSpec> group, const TSaverSetting& setting)
 {
-    for (const OverrideSpec& spec : group) {
-        const std::string name(spec.Name);
-        if (!key.SetDword(name, Stored(spec, setting)))
+    for (const OverrideSpec& entry : group) {
+        const std::string name(entry.Name);
+        if (!key.SetDword(name, Stored(entry, setting)))
             throw RegistryError("Failed to set data for '" + name + "'");
     }
 }
