@@ -31,7 +31,6 @@ quiet machine, as other load shows in it. Not part of the tests.
 
 import argparse
 import datetime
-import http.server
 import json
 import os
 import re
@@ -40,13 +39,12 @@ import signal
 import statistics
 import subprocess
 import sys
-import threading
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "integration"))
 from proc_times import cpu_seconds_of, running_seconds_of  # noqa: E402
-from harness import (UserEnvironment, XServer, engine_sandbox_unavailable, process_tree,  # noqa: E402
+from harness import (LoopbackServer, UserEnvironment, XServer, engine_sandbox_unavailable, process_tree,  # noqa: E402
                      sandboxed_page_processes, wait_until, without_container_markers)
 
 BIN = os.environ.get("WEBSAVER_BIN_DIR", os.path.join(ROOT, "build", "bin"))
@@ -62,7 +60,7 @@ KINDS = {"bare": "bare WebKitGTK, engine defaults", "bare-saver": "bare WebKitGT
          "saver": "saver"}
 
 
-class Beacon:
+class Beacon(LoopbackServer):
     """Records when each page reported its load. It also serves the pages
     of `folder` under /pages/, answering the probe's HEAD, and records when
     each of those requests arrived."""
@@ -70,38 +68,31 @@ class Beacon:
     def __init__(self, folder=None):
         self.loads = []
         self.requests = []
-        loads, requests = self.loads, self.requests
+        self.folder = folder
+        super().__init__()
+        self.root = self.url("")
+        self.load_url = self.url("/loaded/")
 
-        class Handler(http.server.BaseHTTPRequestHandler):
-            def do_HEAD(self):
-                requests.append((time.monotonic(), "HEAD", self.path))
-                self.send_response(200)
-                self.send_header("Content-Type", "text/html")
-                self.end_headers()
-
-            def do_GET(self):
-                if self.path.startswith("/pages/") and folder:
-                    requests.append((time.monotonic(), "GET", self.path))
-                    with open(os.path.join(folder, os.path.basename(self.path)), "rb") as f:
-                        body = f.read()
-                    self.send_response(200)
-                    self.send_header("Content-Type", "text/html")
-                    self.send_header("Content-Length", str(len(body)))
-                    self.send_header("Cache-Control", "no-store")
-                    self.end_headers()
-                    self.wfile.write(body)
-                    return
-                loads.append((time.monotonic(), self.path))
-                self.send_response(204)
-                self.end_headers()
-
-            def log_message(self, *args):
-                pass
-
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        threading.Thread(target=self.server.serve_forever, daemon=True).start()
-        self.root = f"http://127.0.0.1:{self.server.server_address[1]}"
-        self.url = self.root + "/loaded/"
+    def answer(self, handler, head):
+        if head:
+            self.requests.append((time.monotonic(), "HEAD", handler.path))
+            handler.send_response(200)
+            handler.send_header("Content-Type", "text/html")
+            handler.end_headers()
+        elif handler.path.startswith("/pages/") and self.folder:
+            self.requests.append((time.monotonic(), "GET", handler.path))
+            with open(os.path.join(self.folder, os.path.basename(handler.path)), "rb") as f:
+                body = f.read()
+            handler.send_response(200)
+            handler.send_header("Content-Type", "text/html")
+            handler.send_header("Content-Length", str(len(body)))
+            handler.send_header("Cache-Control", "no-store")
+            handler.end_headers()
+            handler.wfile.write(body)
+        else:
+            self.loads.append((time.monotonic(), handler.path))
+            handler.send_response(204)
+            handler.end_headers()
 
     def wait_for_loads(self, count, timeout=60):
         wait_until(lambda: len(self.loads) >= count, timeout=timeout, what=f"{count} page loads")
@@ -114,7 +105,7 @@ def write_pages(folder, beacon, count, animated=False):
     paths = []
     for number in range(count):
         moving = animated and number == count - 1
-        script = (f"addEventListener('load', () => {{ new Image().src = '{beacon.url}{number}'; }});")
+        script = (f"addEventListener('load', () => {{ new Image().src = '{beacon.load_url}{number}'; }});")
         if moving:
             script += ("const box = document.getElementById('box'); let x = 0;"
                        "function step() { x = (x + 4) % 800; box.style.transform = `translateX(${x}px)`;"
@@ -234,8 +225,7 @@ class Run:
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait()
-        self.beacon.server.shutdown()
-        self.beacon.server.server_close()
+        self.beacon.stop()
         self.x.stop()
         self.user.cleanup()
 
