@@ -5,6 +5,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <unistd.h>
@@ -46,21 +47,14 @@ constexpr double PageProcessPollSeconds = 30;
 // A page process showing an ordinary page holds about 150 MB.
 constexpr long PageProcessesRecycleKb = 512 * 1024;
 
-// The rules compile in a few milliseconds on the engine's work queue; a
-// start-up never waits longer than this for them.
-constexpr guint FilterCompileLimitMs = 5000;
-
-// Shared by the waiting start-up and the store's answer, which may come after
-// the wait has given up: whichever of the two comes last frees it.
-struct FilterCompile {
-    WebKitUserContentFilter* Filter = nullptr;
-    bool Done = false;
-    bool Abandoned = false;
-};
+// The rules compile in a few milliseconds on the engine's work queue, while
+// the saver starts; the first control that needs them waits no longer than
+// this from the start of the compile.
+constexpr gint64 FilterCompileLimitUs = 5 * G_USEC_PER_SEC;
 
 void OnFilterSaved(GObject* store, GAsyncResult* result, gpointer data)
 {
-    auto* compile = static_cast<FilterCompile*>(data);
+    auto* compile = static_cast<OfflineFilterCompile*>(data);
     compile->Filter =
         webkit_user_content_filter_store_save_finish(WEBKIT_USER_CONTENT_FILTER_STORE(store), result, nullptr);
     compile->Done = true;
@@ -77,24 +71,32 @@ gboolean OnFilterCompileLate(gpointer data)
     return G_SOURCE_REMOVE;
 }
 
-// Null when the rules could not be compiled in time.
-WebKitUserContentFilter* CompileOfflineFilter(const std::string& storeFolder)
+OfflineFilterCompile* StartOfflineFilterCompile(const std::string& storeFolder)
 {
     WebKitUserContentFilterStore* store = webkit_user_content_filter_store_new(storeFolder.c_str());
     GBytes* rules = g_bytes_new_static(OfflineRules, std::strlen(OfflineRules));
-    auto* compile = new FilterCompile;
+    auto* compile = new OfflineFilterCompile;
+    compile->Started = g_get_monotonic_time();
     webkit_user_content_filter_store_save(store, "offline", rules, nullptr, OnFilterSaved, compile);
+    g_bytes_unref(rules);
+    g_object_unref(store);
+    return compile;
+}
+
+// Null when the rules could not be compiled in time.
+WebKitUserContentFilter* FinishOfflineFilterCompile(OfflineFilterCompile* compile)
+{
     bool late = false;
-    const guint deadline = g_timeout_add(FilterCompileLimitMs, OnFilterCompileLate, &late);
+    const gint64 left = compile->Started + FilterCompileLimitUs - g_get_monotonic_time();
+    const guint deadline = g_timeout_add(static_cast<guint>(std::max<gint64>(left, 0) / 1000), OnFilterCompileLate,
+                                         &late);
     while (!compile->Done && !late)
         g_main_context_iteration(nullptr, TRUE);
     if (!late)
         g_source_remove(deadline);
-    g_bytes_unref(rules);
-    g_object_unref(store);
     if (!compile->Done) {
-        log::Warning("the offline filter was not compiled within %u ms; offline pages only refuse navigations",
-                     FilterCompileLimitMs);
+        log::Warning("the offline filter was not compiled within %lld ms; offline pages only refuse navigations",
+                     static_cast<long long>(FilterCompileLimitUs / 1000));
         compile->Abandoned = true;
         return nullptr;
     }
@@ -165,11 +167,20 @@ WebEngine::WebEngine(const WebEngineFolders& folders) : HasRenderNode(RenderNode
     webkit_web_context_set_cache_model(WebContext, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
     g_signal_connect(WebContext, "download-started", G_CALLBACK(RefuseDownload), nullptr);
 
-    Offline = CompileOfflineFilter(folders.Cache + "content-filters");
+    PendingOffline = StartOfflineFilterCompile(folders.Cache + "content-filters");
     NoScrollBars = webkit_user_style_sheet_new(HideScrollBarsCss, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                                WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
     FlatFrameBorders = webkit_user_style_sheet_new(FlatBordersCss, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                                    WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+}
+
+WebKitUserContentFilter* WebEngine::OfflineFilter()
+{
+    if (PendingOffline) {
+        Offline = FinishOfflineFilterCompile(PendingOffline);
+        PendingOffline = nullptr;
+    }
+    return Offline;
 }
 
 bool WebEngine::PageProcessesOversized() const
@@ -181,6 +192,15 @@ WebEngine::~WebEngine()
 {
     webkit_user_style_sheet_unref(FlatFrameBorders);
     webkit_user_style_sheet_unref(NoScrollBars);
+    // A compile still under way frees itself when its answer comes.
+    if (PendingOffline) {
+        if (PendingOffline->Done) {
+            if (PendingOffline->Filter)
+                webkit_user_content_filter_unref(PendingOffline->Filter);
+            delete PendingOffline;
+        } else
+            PendingOffline->Abandoned = true;
+    }
     if (Offline)
         webkit_user_content_filter_unref(Offline);
     g_object_unref(WebContext);

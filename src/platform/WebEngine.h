@@ -11,6 +11,16 @@ struct _WebKitUserStyleSheet;
 
 namespace websaver::platform {
 
+// The offline filter's compile, shared by the engine and the store's answer,
+// which may come after the engine stopped waiting: whichever of the two comes
+// last frees it.
+struct OfflineFilterCompile {
+    _WebKitUserContentFilter* Filter = nullptr;
+    long long Started = 0; // monotonic microseconds
+    bool Done = false;
+    bool Abandoned = false;
+};
+
 // Where the browser engine keeps its data and which folders its sandboxed
 // page processes may read.
 struct WebEngineFolders {
@@ -33,8 +43,9 @@ public:
 
     _WebKitWebContext* Context() const { return WebContext; }
     // Null when the filter could not be compiled; offline controls then
-    // still refuse every navigation off this machine.
-    _WebKitUserContentFilter* OfflineFilter() const { return Offline; }
+    // still refuse every navigation off this machine. The compile starts
+    // with the engine; the first call waits for it to end.
+    _WebKitUserContentFilter* OfflineFilter();
     _WebKitUserStyleSheet* HideScrollBars() const { return NoScrollBars; }
     _WebKitUserStyleSheet* FlatBorders() const { return FlatFrameBorders; }
     // Compositing with only software GL costs memory and CPU for nothing.
@@ -48,6 +59,7 @@ public:
 
 private:
     _WebKitWebContext* WebContext = nullptr;
+    OfflineFilterCompile* PendingOffline = nullptr;
     _WebKitUserContentFilter* Offline = nullptr;
     _WebKitUserStyleSheet* NoScrollBars = nullptr;
     _WebKitUserStyleSheet* FlatFrameBorders = nullptr;
