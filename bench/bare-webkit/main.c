@@ -8,7 +8,7 @@
  * runs configured as the saver configures it, and nothing more: page
  * processes in the sandbox, compositing off where no GPU render node can be
  * used, and the saver's user style sheets (hidden scroll bars, flat frame
- * borders, as in src/platform/WebEngine.cpp).
+ * borders, from src/platform/UserStyleSheets.h).
  *
  * Usage: bare-webkit [--saver-config] INTERVAL_SECONDS URI... */
 
@@ -19,10 +19,9 @@
 #include <string.h>
 #include <webkit2/webkit2.h>
 
-static const char* const saver_style_sheets[] = {
-    "html { scrollbar-width: none; } ::-webkit-scrollbar { display: none; }",
-    "iframe { border-style: solid; }",
-};
+#include "platform/UserStyleSheets.h"
+
+static const char* const saver_style_sheets[] = {HideScrollBarsCss, FlatBordersCss};
 
 static gint64 started;
 static char** uris;

@@ -2,6 +2,7 @@
 
 #include "platform/Log.h"
 #include "platform/UserFolders.h"
+#include "platform/UserStyleSheets.h"
 
 #include <webkit2/webkit2.h>
 
@@ -31,11 +32,6 @@ constexpr const char* OfflineRules = R"([
   {"trigger": {"url-filter": ".*", "if-top-url": ["^file:.*[.]mht$"]}, "action": {"type": "ignore-previous-rules"}}
 ])";
 
-// Scroll bars go, scrolling stays: wheel and keys still move the page.
-constexpr const char* HideScrollBarsCss = "html { scrollbar-width: none; } ::-webkit-scrollbar { display: none; }";
-// Author rules still win over this user-level rule; only the engine's inset
-// default for frames becomes a flat line.
-constexpr const char* FlatBordersCss = "iframe { border-style: solid; }";
 
 // A page process that grows past this is told to release memory, and one
 // that cannot get back under it is ended; the saver then goes on with the
