@@ -22,7 +22,15 @@ DEMO_TONE = b"ID3\x04\x00\x00\x00\x00\x00\x00 stand-in for the demo tone"
 LIB_DIR = os.environ.get("WEBSAVER_LIB_DIR", os.path.join(BIN_DIR, "../lib"))
 
 
-def wait_until(predicate, timeout=10.0, interval=0.05, what="condition"):
+# How long a test waits for something that should happen. A wait ends as
+# soon as the event comes, so the deadline costs nothing when all is well; it
+# is long because a new machine under a parallel run pays first-time costs
+# (font, GStreamer and engine caches, a daemon's first start) that can take
+# many times what they take on a warm one.
+EVENT_DEADLINE = 120.0
+
+
+def wait_until(predicate, timeout=EVENT_DEADLINE, interval=0.05, what="condition"):
     """Polls `predicate` until it returns a true value or the deadline passes."""
     deadline = time.monotonic() + timeout
     while True:
@@ -286,7 +294,7 @@ class SaverTestCase(unittest.TestCase):
         self.processes.append(process)
         return process
 
-    def run_to_end(self, executable, *args, timeout=20):
+    def run_to_end(self, executable, *args, timeout=EVENT_DEADLINE):
         return subprocess.run([executable, *args], env=self.env, capture_output=True, timeout=timeout)
 
     def copy_runtime(self, name):
@@ -360,7 +368,7 @@ class SaverTestCase(unittest.TestCase):
         """Nothing a run started outlives it; what did is ended here, so that
         it cannot pile up over the runs."""
         try:
-            wait_until(lambda: not processes_of(self.user.home), timeout=15, interval=0.2,
+            wait_until(lambda: not processes_of(self.user.home), interval=0.2,
                        what="the processes of the run to end")
         except AssertionError:
             left = end_processes_of(self.user.home)

@@ -63,19 +63,19 @@ class BusTest(SaverTestCase):
             if process.poll() is not None:
                 raise AssertionError(f"the saver ended early: {process.stderr.read().decode(errors='replace')}")
             return self.pixel(*CENTRE) == LIME
-        wait_until(shown, timeout=30, interval=0.1, what="the page")
+        wait_until(shown, interval=0.1, what="the page")
 
     def end_with_key(self, process):
         """Ends the run as a user does; returns what it logged."""
         subprocess.run(["xdotool", "key", "x"], env=self.env, check=True, capture_output=True)
-        wait_until(lambda: process.poll() is not None, timeout=20, what="the saver to end")
+        wait_until(lambda: process.poll() is not None, what="the saver to end")
         log = process.stderr.read().decode(errors="replace")
         self.assertEqual(process.returncode, 0, log)
         self.assertEqual(os.listdir(os.path.join(self.user.work_folder, "tmp")), [])
         return log
 
     def assert_nothing_left(self):
-        wait_until(lambda: not processes_of(self.user.home), timeout=15, interval=0.2,
+        wait_until(lambda: not processes_of(self.user.home), interval=0.2,
                    what="every process of the run to end")
 
     def test_a_session_bus_address_of_an_ended_login_is_refused(self):
@@ -120,7 +120,7 @@ class BusTest(SaverTestCase):
                                    text=True).stdout
             found = re.search(r'AT_SPI_BUS\(STRING\) = "([^"]*)"', shown)
             return found.group(1) if found else None
-        address = wait_until(on_root_window, timeout=30, what="the accessibility bus on the root window")
+        address = wait_until(on_root_window, what="the accessibility bus on the root window")
         shutil.rmtree(runtime)
         return address
 
@@ -147,7 +147,7 @@ class BusTest(SaverTestCase):
             found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^" + CAPTION], env=self.env,
                                    capture_output=True, text=True).stdout.split()
             return found[0] if found else None
-        press_close_box(self.x.display, int(wait_until(dialog, timeout=30, what="the settings dialog")))
-        wait_until(lambda: process.poll() is not None, timeout=20, what="the dialog to close")
+        press_close_box(self.x.display, int(wait_until(dialog, what="the settings dialog")))
+        wait_until(lambda: process.poll() is not None, what="the dialog to close")
         self.assertEqual(process.returncode, 0, process.stderr.read().decode(errors="replace"))
         self.assert_nothing_left()

@@ -109,16 +109,16 @@ class CoversTest(SaverTestCase):
                 areas.append(tuple(int(values[key]) for key in ("X", "Y", "WIDTH", "HEIGHT")))
         return sorted(areas)
 
-    def wait_for_screen(self, check, process, what, timeout=30):
+    def wait_for_screen(self, check, process, what):
         """Waits until `check` holds for a screenshot; the saver must stay up."""
         def holds():
             if process.poll() is not None:
                 raise AssertionError(f"the saver ended early: {process.stderr.read().decode(errors='replace')}")
             return check(Screenshot(self.env))
-        wait_until(holds, timeout=timeout, interval=0.2, what=what)
+        wait_until(holds, interval=0.2, what=what)
 
     def wait_for_windows(self, areas, what):
-        wait_until(lambda: self.saver_windows() == sorted(areas), timeout=30, interval=0.2, what=what)
+        wait_until(lambda: self.saver_windows() == sorted(areas), interval=0.2, what=what)
 
     def page_area(self, monitor, scale=1.0):
         """The part of a monitor above the status line, which is `scale`
@@ -128,7 +128,7 @@ class CoversTest(SaverTestCase):
 
     def end_with_key(self, process):
         self.xdotool("key", "x")
-        wait_until(lambda: process.poll() is not None, timeout=15, what="the saver to end")
+        wait_until(lambda: process.poll() is not None, what="the saver to end")
         self.assertEqual(process.returncode, 0, process.stderr.read().decode(errors="replace"))
         self.assertEqual(self.saver_windows(), [])
 
@@ -179,8 +179,8 @@ class CoversTest(SaverTestCase):
             # A cover holds the status line too, stretched like the page.
             return lambda shot: all(shot.quarters(self.page_area(m, scale=m[3] / monitors[0][3])) == expected
                                     for m in monitors)
-        self.wait_for_screen(shows(quarters), process, "the quarters on every monitor", timeout=45)
-        self.wait_for_screen(shows(magenta), process, "the next page on every monitor", timeout=45)
+        self.wait_for_screen(shows(quarters), process, "the quarters on every monitor")
+        self.wait_for_screen(shows(magenta), process, "the next page on every monitor")
         self.end_with_key(process)
 
     def test_spread_window_spans_all_monitors_without_covers(self):
@@ -197,7 +197,7 @@ class CoversTest(SaverTestCase):
         self.wait_for_windows(monitors, "the window and its cover")
         self.xdotool("mousemove", "1200", "300")
         self.xdotool("click", "1")
-        wait_until(lambda: process.poll() is not None, timeout=15, what="the saver to end")
+        wait_until(lambda: process.poll() is not None, what="the saver to end")
         self.assertEqual(process.returncode, 0)
         self.assertEqual(self.saver_windows(), [])
 

@@ -111,12 +111,12 @@ class DesktopTestCase(SaverTestCase):
         values = out.strip().splitlines()[-1].split("(", 1)[1].split(")", 1)[0].split(",")
         return tuple(int(float(v)) for v in values[:3])
 
-    def wait_for_pixel(self, window, x, y, colour, process, timeout=30):
+    def wait_for_pixel(self, window, x, y, colour, process):
         def shown():
             if process.poll() is not None:
                 raise AssertionError(f"the saver ended early: {process.stderr.read().decode(errors='replace')}")
             return self.parent_pixel(window, x, y) == colour
-        wait_until(shown, timeout=timeout, interval=0.1, what=f"{colour} at {x},{y} of the parent")
+        wait_until(shown, interval=0.1, what=f"{colour} at {x},{y} of the parent")
 
     def children_of(self, window_id):
         out = subprocess.run(["xwininfo", "-children", "-id", str(window_id)], env=self.env, capture_output=True,
@@ -128,8 +128,8 @@ class DesktopTestCase(SaverTestCase):
         return set(subprocess.run(["xdotool", "search", "--onlyvisible", "--maxdepth", "1", ""], env=self.env,
                                   capture_output=True, text=True).stdout.split())
 
-    def wait_for_end(self, process, timeout=10):
-        wait_until(lambda: process.poll() is not None, timeout=timeout, what="the saver to end")
+    def wait_for_end(self, process):
+        wait_until(lambda: process.poll() is not None, what="the saver to end")
 
     def assert_ended_cleanly(self, process, quietly=True):
         """Exit code 0 and the work folder emptied; quietly: nothing said."""
@@ -240,7 +240,7 @@ class PreviewTest(DesktopTestCase):
         for what, argument in (("no such window", "4194000"), ("negative", "-5"), ("the largest number", "2147483647"),
                                ("a pixmap", str(window.pixmap()))):
             with self.subTest(what):
-                result = self.run_to_end(self.saver_folder(), "/p", argument, timeout=30)
+                result = self.run_to_end(self.saver_folder(), "/p", argument)
                 self.assertEqual((result.returncode, result.stdout, result.stderr), (0, b"", b""))
                 self.assertEqual(self.top_level_windows(), before)
                 self.assertEqual(os.listdir(self.user.work_folder), ["tmp"])
@@ -269,7 +269,7 @@ class PasswordModeTest(DesktopTestCase):
         for args in (["/a", "1234"], ["/a", "abc"]):
             with self.subTest(args=args):
                 process = self.start(self.saver_folder(), *args)
-                self.wait_for_end(process, timeout=30)
+                self.wait_for_end(process)
                 self.assert_ended_cleanly(process)
                 self.assertEqual(self.top_level_windows(), before)
 
@@ -300,7 +300,7 @@ class HostedRunTest(DesktopTestCase):
                 self.wait_for_pixel(window, 480, 350, COLOURS["red"], process)
                 self.assertIsNone(process.poll(), "input ended a saver that its host ends")
                 process.send_signal(signal.SIGTERM)
-                self.wait_for_end(process, timeout=20)
+                self.wait_for_end(process)
                 self.assert_ended_cleanly(process, quietly=False)
 
     def test_root_draws_into_the_window_that_xscreensaver_names(self):
@@ -309,7 +309,7 @@ class HostedRunTest(DesktopTestCase):
         process = self.start(self.hosted_saver(), "--root")
         self.wait_for_pixel(window, 160, 120, COLOURS["red"], process)
         window.destroy()
-        self.wait_for_end(process, timeout=20)
+        self.wait_for_end(process)
         self.assert_ended_cleanly(process, quietly=False)
 
     def test_a_window_id_that_cannot_be_used_is_refused_with_a_message(self):
@@ -321,11 +321,11 @@ class HostedRunTest(DesktopTestCase):
         )
         for args, code, message in cases:
             with self.subTest(args=args):
-                result = self.run_to_end(self.hosted_saver(), *args, timeout=30)
+                result = self.run_to_end(self.hosted_saver(), *args)
                 self.assertEqual(result.returncode, code)
                 self.assertIn(message, result.stderr)
         self.env["XSCREENSAVER_WINDOW"] = "blank"
-        result = self.run_to_end(self.hosted_saver(), "-root", timeout=30)
+        result = self.run_to_end(self.hosted_saver(), "-root")
         self.assertEqual(result.returncode, 2)
         self.assertIn(b'XSCREENSAVER_WINDOW "blank" is not a window id', result.stderr)
 
@@ -368,18 +368,18 @@ class XScreensaverTest(DesktopTestCase):
                     os.chown(name, self.UNPRIVILEGED, self.UNPRIVILEGED)
 
         daemon = self.start("xscreensaver", "-no-splash", **self.as_user)
-        wait_until(lambda: self.xscreensaver_command("-time").returncode == 0, timeout=30,
+        wait_until(lambda: self.xscreensaver_command("-time").returncode == 0,
                    what="xscreensaver to start")
         self.assertEqual(self.xscreensaver_command("-activate").returncode, 0)
         running = lambda: [pid for pid, name in process_tree(daemon.pid).items() if name == "xss-saver.scr"]
-        saver_pid = wait_until(running, timeout=30, what="xscreensaver to start the saver")[0]
+        saver_pid = wait_until(running, what="xscreensaver to start the saver")[0]
         # The first page fills xscreensaver's window, which covers the screen.
-        wait_until(lambda: self.screen_pixel(512, 384) == COLOURS["red"], timeout=30, interval=0.2,
+        wait_until(lambda: self.screen_pixel(512, 384) == COLOURS["red"], interval=0.2,
                    what="the first page on the screen")
         self.assertEqual(self.xscreensaver_command("-deactivate").returncode, 0)
         # xscreensaver's drawing process ends with the blanking, so the saver
         # may outlive it as an orphan for a moment: it is waited for by its id.
-        wait_until(lambda: not process_alive(saver_pid), timeout=20, what="the saver to end")
+        wait_until(lambda: not process_alive(saver_pid), what="the saver to end")
         work_folder = os.path.join(self.user.tmp, f"2Vexel-{self.UNPRIVILEGED if self.as_user else os.getuid()}")
         self.assertEqual(os.listdir(work_folder), ["tmp"])
 

@@ -186,7 +186,7 @@ class SettingsDialogTest(SaverTestCase):
             result = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name], env=self.env,
                                     capture_output=True, text=True)
             return result.stdout.split()[0] if result.returncode == 0 and result.stdout.split() else None
-        return wait_until(found, timeout=30, what=f"the window {name!r}")
+        return wait_until(found, what=f"the window {name!r}")
 
     def open_dialog(self, executable, *args):
         process = self.start(executable, *args)
@@ -209,7 +209,7 @@ class SettingsDialogTest(SaverTestCase):
         def shown():
             shot = self.screenshot()
             return shot if predicate(shot) else None
-        return wait_until(shown, timeout=20, interval=0.1, what=what)
+        return wait_until(shown, interval=0.1, what=what)
 
     def show_page(self, tab):
         self.click(TABS[tab])
@@ -225,7 +225,7 @@ class SettingsDialogTest(SaverTestCase):
         self.wait_for_screen(lambda shot: box(shot) != before, f"the box at {point} to change")
 
     def wait_for_end(self, process):
-        wait_until(lambda: process.poll() is not None, timeout=20, what="the dialog to close")
+        wait_until(lambda: process.poll() is not None, what="the dialog to close")
         self.assertEqual(process.returncode, 0, process.stderr.read().decode(errors="replace"))
 
     # The cases.
@@ -335,7 +335,7 @@ class SettingsDialogTest(SaverTestCase):
         # The next run: no status line, and only ESC ends it.
         run = self.start(saver, "/s")
         centre = (SCREEN[0] // 2, SCREEN[1] // 2)
-        wait_until(lambda: self.root_pixel(*centre) == (255, 0, 0), timeout=30, what="the page")
+        wait_until(lambda: self.root_pixel(*centre) == (255, 0, 0), what="the page")
         self.assertEqual(self.root_pixel(10, SCREEN[1] - 2), (255, 0, 0))
         self.xdotool("key", "x")
         self.xdotool("mousemove", "40", "300")
@@ -351,7 +351,7 @@ class SettingsDialogTest(SaverTestCase):
         with open(self.store_file(saver), "w") as f:
             f.write("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Vexel2Soft\\x]\n\"OnlyEscKeyExit\"=dword:zz\n")
         run = self.start(saver, "/s")
-        wait_until(lambda: self.root_pixel(SCREEN[0] // 2, SCREEN[1] // 2) == (0, 0, 255), timeout=30,
+        wait_until(lambda: self.root_pixel(SCREEN[0] // 2, SCREEN[1] // 2) == (0, 0, 255),
                    what="the page")
         # The status line shows, and any key ends the run.
         self.assertEqual(self.root_pixel(10, SCREEN[1] - 2), (0, 0, 0))

@@ -52,13 +52,13 @@ class ExtractionTest(SaverTestCase):
 
     def run_until_red(self, saver, **popen):
         process = self.start(saver, "/s", **popen)
-        self.wait_for_colour("red", process=process, timeout=60)
+        self.wait_for_colour("red", process=process)
         return process
 
     def end(self, process):
         """Ends the run as a user does; its log, once it has ended cleanly."""
         self.xdotool("key", "x")
-        self.wait_for_end(process, timeout=30)
+        self.wait_for_end(process)
         log = process.stderr.read().decode(errors="replace")
         self.assertEqual(process.returncode, 0, log)
         self.assertEqual(os.listdir(self.user.work_folder), ["tmp"])

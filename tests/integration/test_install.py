@@ -73,9 +73,9 @@ class InstallTest(SaverTestCase):
             out = subprocess.run(["import", "-window", "root", "-crop", "1x1+512+300", "-depth", "8", "txt:-"],
                                  env=self.env, capture_output=True, text=True, check=True).stdout
             return "#000000" not in out
-        wait_until(page_shown, timeout=30, interval=0.2, what="the demo's first page")
+        wait_until(page_shown, interval=0.2, what="the demo's first page")
         subprocess.run(["xdotool", "key", "x"], env=self.env, check=True)
-        wait_until(lambda: process.poll() is not None, timeout=10, what="the demo to end")
+        wait_until(lambda: process.poll() is not None, what="the demo to end")
         self.assertEqual(process.returncode, 0)
         # Installed, the runtime's run path names the installed support folder
         # and nothing of the build tree.

@@ -148,7 +148,7 @@ class MusicTest(SaverTestCase):
 
     def end_saver(self, process):
         subprocess.run(["xdotool", "key", "x"], env=self.env, check=True)
-        wait_until(lambda: process.poll() is not None, timeout=20, what="the saver to end")
+        wait_until(lambda: process.poll() is not None, what="the saver to end")
         stderr = process.stderr.read().decode(errors="replace")
         self.assertEqual(process.returncode, 0, stderr)
         self.assertEqual(os.listdir(self.user.work_folder), ["tmp"])
@@ -166,7 +166,7 @@ class MusicTest(SaverTestCase):
         wait_until(lambda: len(tones_heard(sound.samples())) >= 3, timeout=60, interval=0.5,
                    what="three items to be heard")
         # Without LoopMusic the music ends after the last item.
-        wait_until(lambda: not sound.clients(), timeout=20, what="the last item to end")
+        wait_until(lambda: not sound.clients(), what="the last item to end")
         self.assert_heard_whole(tones_heard(sound.samples()), (440, 660, 990), 2.5)
         time.sleep(2.5)
         self.assertEqual(len(tones_heard(sound.samples())), 3)
@@ -182,7 +182,7 @@ class MusicTest(SaverTestCase):
         process = self.start(self.unpackaged_saver(music, LoopMusic=False), "/s")
         wait_until(lambda: len(tones_heard(sound.samples())) >= 3, timeout=60, interval=0.5,
                    what="three items to be heard")
-        wait_until(lambda: not sound.clients(), timeout=20, what="the last item to end")
+        wait_until(lambda: not sound.clients(), what="the last item to end")
         self.assert_heard_whole(tones_heard(sound.samples()), (990, 440, 660), 2.5)
         self.end_saver(process)
 
@@ -193,7 +193,7 @@ class MusicTest(SaverTestCase):
         process = self.start(self.packaged_saver(music), "/s")
         wait_until(lambda: tones_heard(sound.samples()), timeout=60, interval=0.5, what="the music to be heard")
         self.end_saver(process)
-        wait_until(lambda: not sound.clients(), timeout=10, what="the sound server to see the music gone")
+        wait_until(lambda: not sound.clients(), what="the sound server to see the music gone")
 
     def test_without_audio_output_the_saver_runs_silently_through_its_music(self):
         # No sound server for this user and no sound card: every item plays
@@ -213,9 +213,9 @@ class MusicTest(SaverTestCase):
             with open(log, errors="replace") as f:
                 return f"music: file {os.path.join(self.user.work_folder, name)}" in f.read()
         for name in ("first.mp3", "second.mp3", "third.wav"):
-            wait_until(lambda: started(name), timeout=30, interval=0.2, what=f"{name} to start")
+            wait_until(lambda: started(name), interval=0.2, what=f"{name} to start")
         subprocess.run(["xdotool", "key", "x"], env=self.env, check=True)
-        wait_until(lambda: process.poll() is not None, timeout=20, what="the saver to end")
+        wait_until(lambda: process.poll() is not None, what="the saver to end")
         self.assertEqual(process.returncode, 0)
         self.assertEqual(os.listdir(self.user.work_folder), ["tmp"])
 

@@ -131,7 +131,7 @@ class OfflineCopyTest(test_web.WebWindowTest):
     def test_a_page_seen_earlier_is_shown_from_its_snapshot_when_its_site_is_down(self):
         address = self.site.url("/styled")
         process = self.show([address], "lime")
-        wait_until(lambda: self.cached(address), timeout=20, what="the snapshot in the index")
+        wait_until(lambda: self.cached(address), what="the snapshot in the index")
         self.end(process)
         self.assertEqual(stat.S_IMODE(os.stat(self.cache).st_mode), 0o700)
         for name in os.listdir(self.cache):
@@ -181,9 +181,10 @@ class OfflineCopyTest(test_web.WebWindowTest):
     def test_a_key_press_during_a_hanging_probe_ends_the_saver_at_once(self):
         process = self.start_saver([self.site.url("/hang")], WebMaxInterval=60)
         wait_until(lambda: ("HEAD", "/hang") in self.site.requests(), what="the probe to reach the server")
-        # The probe would wait a minute; the key ends the saver long before.
+        # The probe would wait a minute; the key ends the saver long before,
+        # so this wait stays well short of it.
         self.xdotool("key", "x")
-        self.wait_for_end(process, timeout=15)
+        self.wait_for_end(process, timeout=45)
         self.assert_ended_cleanly(process)
 
 

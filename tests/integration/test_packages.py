@@ -121,7 +121,7 @@ class PackageTest(SaverTestCase):
                 with open(saver, "ab") as f:
                     f.write(trailer)
                 before = self.everything_outside_the_work_folder()
-                result = self.run_to_end(saver, "/a", "1", timeout=60)
+                result = self.run_to_end(saver, "/a", "1")
                 self.assertGreaterEqual(result.returncode, 0, "the saver crashed")
                 self.assertEqual(self.everything_outside_the_work_folder(), before)
                 self.assertEqual(os.listdir(victim), [])

@@ -33,7 +33,7 @@ class StartupTest(SaverTestCase):
         for args in (["/s"], ["/c"], ["/p", "123"], []):
             with self.subTest(args=args):
                 started = time.monotonic()
-                result = self.run_to_end(saver, *args, timeout=10)
+                result = self.run_to_end(saver, *args)
                 self.assertEqual(result.returncode, 0)
                 self.assertEqual(result.stdout + result.stderr, b"")
                 self.assertLess(time.monotonic() - started, 5)
@@ -47,7 +47,7 @@ class StartupTest(SaverTestCase):
                 f.write("from an earlier run")
         for args in (["/a", "abc"], ["/a", "1234"]):
             with self.subTest(args=args):
-                result = self.run_to_end(saver, *args, timeout=10)
+                result = self.run_to_end(saver, *args)
                 self.assertEqual(result.returncode, 0)
                 self.assertEqual(result.stderr, b"")
                 info = os.lstat(self.user.work_folder)
@@ -58,7 +58,7 @@ class StartupTest(SaverTestCase):
 
     def test_work_folder_lies_on_disk_under_tmpdir_and_the_runtime_folder_keeps_only_the_lock(self):
         saver = self.copy_runtime("ocean.scr")
-        result = self.run_to_end(saver, "/a", "1", timeout=10)
+        result = self.run_to_end(saver, "/a", "1")
         self.assertEqual((result.returncode, result.stderr), (0, b""))
         self.assertEqual(self.user.work_folder, os.path.join(self.user.tmp, f"2Vexel-{os.getuid()}"))
         info = os.lstat(self.user.work_folder)
@@ -99,7 +99,7 @@ class StartupTest(SaverTestCase):
                     os.remove(self.user.work_folder)
                 plant()
                 before = snapshot(self.user.tmp)
-                result = self.run_to_end(saver, "/a", "1", timeout=10)
+                result = self.run_to_end(saver, "/a", "1")
                 self.assertEqual(result.returncode, 0)
                 self.assertIn(f"work folder {self.user.work_folder}/ refused: {rule}".encode(), result.stderr)
                 # The private fallback folder made for the run is gone again,
@@ -117,7 +117,7 @@ class StartupTest(SaverTestCase):
         # a reason other than another copy running.
         os.makedirs(self.user.lock_file)
         before = snapshot(self.user.tmp)
-        result = self.run_to_end(saver, "/a", "1", timeout=10)
+        result = self.run_to_end(saver, "/a", "1")
         self.assertEqual(result.returncode, 0)
         self.assertIn(b"single-instance guard could not be taken", result.stderr)
         self.assertEqual(snapshot(self.user.tmp), before)
@@ -131,7 +131,7 @@ class StartupTest(SaverTestCase):
         os.makedirs(self.user.work_folder)
         os.chmod(self.user.work_folder, 0o700)
         os.symlink(victim, os.path.join(self.user.work_folder, "tmp"))
-        result = self.run_to_end(saver, "/a", "1", timeout=10)
+        result = self.run_to_end(saver, "/a", "1")
         self.assertEqual(result.returncode, 0)
         self.assertIn(b"tmp refused: it is a symlink", result.stderr)
         self.assertEqual(os.listdir(victim), ["keep.txt"])

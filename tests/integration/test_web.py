@@ -8,7 +8,8 @@ import signal
 import subprocess
 import unittest
 
-from harness import LIB_DIR, LoopbackServer, SaverTestCase, WEBSAVER, WEBSAVER_BUILD, process_tree, wait_until
+from harness import (EVENT_DEADLINE, LIB_DIR, LoopbackServer, SaverTestCase, WEBSAVER, WEBSAVER_BUILD, process_tree,
+                     wait_until)
 
 WIDTH, HEIGHT = 1024, 768
 STATUS_LINE = 18
@@ -229,7 +230,7 @@ class WebWindowTest(SaverTestCase):
                               "%k", "info:"], env=self.env, capture_output=True, text=True, check=True).stdout
         return int(out.strip())
 
-    def wait_for_colour(self, colour, at=CENTRE, timeout=20, process=None):
+    def wait_for_colour(self, colour, at=CENTRE, process=None):
         expected = COLOURS[colour] if isinstance(colour, str) else colour
 
         def shown():
@@ -237,7 +238,7 @@ class WebWindowTest(SaverTestCase):
                 raise AssertionError(f"the saver ended early: {process.stderr.read().decode(errors='replace')}")
             seen = self.pixel(*at)
             return seen != COLOURS["black"] if expected is None else seen == expected
-        wait_until(shown, timeout=timeout, interval=0.1, what=f"{colour} at {at}")
+        wait_until(shown, interval=0.1, what=f"{colour} at {at}")
 
     def fence(self, x):
         """Moves the pointer to column x and waits until the page has seen it:
@@ -245,7 +246,7 @@ class WebWindowTest(SaverTestCase):
         self.xdotool("mousemove", str(x), "300")
         self.wait_for_colour((0, 0, x))
 
-    def wait_for_end(self, process, timeout=10):
+    def wait_for_end(self, process, timeout=EVENT_DEADLINE):
         wait_until(lambda: process.poll() is not None, timeout=timeout, what="the saver to end")
 
     def plant_work_file(self):
@@ -547,7 +548,7 @@ class WebWindowTest(SaverTestCase):
                 wait_until(lambda: not X11.keyboard_grabbed_by_another_client(self.x.display),
                            what="the grab to be released")
                 wait_until(lambda: self.pixel(*CENTRE) != COLOURS["blue"], what="the window to go")
-                self.wait_for_end(process, timeout=30)
+                self.wait_for_end(process)
                 self.assertEqual(process.returncode, exit_code)
                 self.assertIn(logged, process.stderr.read().decode(errors="replace"))
                 self.assertEqual(os.listdir(self.user.work_folder), ["tmp"])
@@ -619,9 +620,9 @@ class WebWindowTest(SaverTestCase):
                         if command.startswith("WebKitWebProces"):
                             os.kill(pid, signal.SIGKILL)
                 # A later page comes, and then the first one again.
-                self.wait_for_colour("yellow", process=process, timeout=30)
+                self.wait_for_colour("yellow", process=process)
                 if shows:
-                    self.wait_for_colour(shows, process=process, timeout=30)
+                    self.wait_for_colour(shows, process=process)
                 self.xdotool("key", "x")
                 self.wait_for_end(process)
                 self.assert_ended_cleanly(process)
