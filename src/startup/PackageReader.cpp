@@ -18,6 +18,14 @@ unsigned long long Number(uint64_t value)
     return static_cast<unsigned long long>(value);
 }
 
+// The last bytes of the file, where the trailer lies.
+std::optional<std::string> ReadTail(const platform::ReadOnlyFile& file)
+{
+    const uint64_t size = file.Size();
+    const uint64_t window = size < TrailerWindow ? size : TrailerWindow;
+    return file.ReadAt(size - window, static_cast<size_t>(window));
+}
+
 // Logs why `what` was not written; false, for the caller to return.
 bool Skipped(const std::string& what, const std::string& why)
 {
@@ -31,18 +39,6 @@ PackageReader::PackageReader(const IniFile& settingsFile, uint64_t budgetLimit)
     : Settings(settingsFile), Budget(budgetLimit)
 {
 }
-
-namespace {
-
-// The last bytes of the file, where the trailer lies.
-std::optional<std::string> ReadTail(const platform::ReadOnlyFile& file)
-{
-    const uint64_t size = file.Size();
-    const uint64_t window = size < TrailerWindow ? size : TrailerWindow;
-    return file.ReadAt(size - window, static_cast<size_t>(window));
-}
-
-} // namespace
 
 bool RunsAsExe(const std::string& saverPath)
 {
