@@ -37,7 +37,8 @@ WebDisplayModuleCheck CheckWebDisplayModule()
     void* module = LoadModule();
     if (!module) {
         const char* error = ::dlerror();
-        check.Detail = std::string("no web display module can be loaded (") + (error ? error : WebDisplayModuleName) + ")";
+        check.Detail =
+            std::string("no web display module can be loaded (") + (error ? error : WebDisplayModuleName) + ")";
         return check;
     }
     using TextEntry = const char* (*)();
