@@ -1,14 +1,37 @@
 // The entries of libwebsaver-web.so, the web display module the runtime
-// loads for the modes that show pages.
+// loads for the modes that show pages (platform/WebDisplayBoundary.h).
 
+#include "platform/WebDisplayBoundary.h"
+#include "platform/WebDisplayBoundaryVersion.h"
 #include "platform/WebWindow.h"
+
+#include <dlfcn.h>
+
+#include <string>
 
 #define WEBSAVER_EXPORT extern "C" __attribute__((visibility("default")))
 
-// Tells the runtime which build the module comes from.
-WEBSAVER_EXPORT const char* websaver_web_display_build()
+WEBSAVER_EXPORT const char* websaver_web_display_boundary()
 {
-    return WEBSAVER_BUILD_ID;
+    return WEBSAVER_BOUNDARY_VERSION;
+}
+
+// Installed, the module names the installed runtime. Anywhere else it lies in
+// a build tree (or a staged copy of one), where the runtime sits at the same
+// place relative to the module as in the tree it was built in.
+WEBSAVER_EXPORT const char* websaver_web_display_runtime()
+{
+    static const std::string runtime = [] {
+        Dl_info info{};
+        if (::dladdr(reinterpret_cast<void*>(&websaver_web_display_runtime), &info) == 0 || !info.dli_fname)
+            return std::string(WEBSAVER_INSTALLED_RUNTIME);
+        const std::string path = info.dli_fname;
+        const std::string folder = path.substr(0, path.rfind('/') + 1);
+        if (folder.empty() || folder == WEBSAVER_SUPPORT_LIBDIR)
+            return std::string(WEBSAVER_INSTALLED_RUNTIME);
+        return folder + WEBSAVER_TREE_RUNTIME_FROM_MODULE;
+    }();
+    return runtime.c_str();
 }
 
 WEBSAVER_EXPORT int websaver_run_web_display(websaver::SaverProcess* process, websaver::PayloadSource* payload)

@@ -52,6 +52,22 @@ HostWindowRequest ReadHostWindowRequest(const std::vector<std::string>& argument
     return request;
 }
 
+SaverFileRequest ReadSaverFileRequest(const std::vector<std::string>& arguments)
+{
+    SaverFileRequest request;
+    if (arguments.empty() || arguments[0] != "--saver") {
+        request.Arguments = arguments;
+        return request;
+    }
+    if (arguments.size() < 2 || arguments[1].empty()) {
+        request.Error = "--saver needs the path of a saver file";
+        return request;
+    }
+    request.File = arguments[1];
+    request.Arguments.assign(arguments.begin() + 2, arguments.end());
+    return request;
+}
+
 void UseHostWindow(StartupState& state, uint32_t window)
 {
     state.RunMode = RunModeRun;

@@ -42,4 +42,19 @@ std::optional<uint32_t> ReadWindowId(const std::string& text);
 // Run mode, drawing into `window` instead of a full-screen window of our own.
 void UseHostWindow(StartupState& state, uint32_t window);
 
+// "--saver FILE" in front of the other arguments runs the saver in FILE (its
+// name, package and settings, and its key in the per-user store) instead of
+// the one in the running executable. It is how a saver's own runtime copy
+// hands its run to the installed runtime, and lets a program list name a
+// saver file with the installed runtime.
+struct SaverFileRequest {
+    std::optional<std::string> File;
+    // The arguments after the request: the run mode's.
+    std::vector<std::string> Arguments;
+    // Why the request cannot be followed, for the user; empty when it can.
+    std::string Error;
+};
+
+SaverFileRequest ReadSaverFileRequest(const std::vector<std::string>& arguments);
+
 } // namespace websaver

@@ -18,6 +18,14 @@ unsigned long long Number(uint64_t value)
     return static_cast<unsigned long long>(value);
 }
 
+// The last bytes of the file, where the trailer lies.
+std::optional<std::string> ReadTail(const platform::ReadOnlyFile& file)
+{
+    const uint64_t size = file.Size();
+    const uint64_t window = size < TrailerWindow ? size : TrailerWindow;
+    return file.ReadAt(size - window, static_cast<size_t>(window));
+}
+
 // Logs why `what` was not written; false, for the caller to return.
 bool Skipped(const std::string& what, const std::string& why)
 {
@@ -32,6 +40,15 @@ PackageReader::PackageReader(const IniFile& settingsFile, uint64_t budgetLimit)
 {
 }
 
+bool RunsAsExe(const std::string& saverPath)
+{
+    if (!HasExeExtension(saverPath))
+        return false;
+    const std::optional<platform::ReadOnlyFile> file = platform::ReadOnlyFile::Open(saverPath);
+    const std::optional<std::string> tail = file ? ReadTail(*file) : std::nullopt;
+    return tail && FindPackageTrailer(*tail);
+}
+
 void PackageReader::ReadPackageTrailer(const std::string& executablePath, StartupState& state, Folders& folders)
 {
     state.PackageFound = false;
@@ -39,9 +56,7 @@ void PackageReader::ReadPackageTrailer(const std::string& executablePath, Startu
     std::optional<platform::ReadOnlyFile> executable = platform::ReadOnlyFile::Open(executablePath);
     if (!executable)
         return;
-    const uint64_t size = executable->Size();
-    const uint64_t window = size < TrailerWindow ? size : TrailerWindow;
-    const std::optional<std::string> tail = executable->ReadAt(size - window, static_cast<size_t>(window));
+    const std::optional<std::string> tail = ReadTail(*executable);
     if (!tail)
         return;
     const std::optional<PackageTrailer> trailer = FindPackageTrailer(*tail);

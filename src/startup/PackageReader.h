@@ -74,6 +74,10 @@ private:
     std::unordered_set<std::string> GivenUp;
 };
 
+// What ReadPackageTrailer would set RunAsExe to, found without unpacking
+// anything.
+bool RunsAsExe(const std::string& saverPath);
+
 // Creates or replaces `path` with `bytes`; with no bytes nothing is written
 // and no file is made (false).
 bool WriteStringToFile(std::string_view bytes, const std::string& path);

@@ -8,19 +8,24 @@
 #include "platform/ConfigDialogGtk.h"
 #include "platform/DesktopFocus.h"
 #include "platform/Files.h"
+#include "platform/Log.h"
 #include "platform/PreviewWindowGtk.h"
+#include "platform/ReadOnlyFile.h"
 #include "platform/RegistryKeyFile.h"
+#include "platform/RuntimeExec.h"
 #include "platform/ShellGio.h"
 #include "platform/SingleInstanceLock.h"
 #include "platform/SystemLibraryDl.h"
 #include "platform/WebDisplayModule.h"
 #include "startup/CommandLine.h"
 #include "startup/PackageReader.h"
+#include "startup/RuntimeHandOff.h"
 #include "startup/Startup.h"
 #include "user_settings/DistributeConfigForm.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,7 +48,7 @@ private:
 };
 
 // The settings dialog is the run's main window: the run ends when it closes.
-int RunSettingsDialog(SaverProcess& process, const std::string& executablePath, RegistryStore& store,
+int RunSettingsDialog(SaverProcess& process, const std::string& saverPath, RegistryStore& store,
                       PayloadSource* payload)
 {
     if (!platform::ConfigDialogGtk::OpenDisplay()) {
@@ -52,7 +57,7 @@ int RunSettingsDialog(SaverProcess& process, const std::string& executablePath, 
     }
     platform::ConfigDialogGtk window;
     platform::ShellGio shell;
-    TDistributeConfigForm form(ConfigFormServices{process, window, shell, store, executablePath, payload});
+    TDistributeConfigForm form(ConfigFormServices{process, window, shell, store, saverPath, payload});
     window.Run(form);
     return 0;
 }
@@ -81,7 +86,7 @@ int RunPreview(ModeAction action, SaverProcess& process)
     return 0;
 }
 
-int RunModeAction(ModeAction action, SaverProcess& process, const std::string& executablePath, RegistryStore& store,
+int RunModeAction(ModeAction action, SaverProcess& process, const std::string& saverPath, RegistryStore& store,
                   PayloadSource* payload)
 {
     switch (action) {
@@ -95,7 +100,7 @@ int RunModeAction(ModeAction action, SaverProcess& process, const std::string& e
     case ModeAction::WebWindow:
         return platform::RunWebDisplay(process, payload);
     case ModeAction::SettingsDialog:
-        return RunSettingsDialog(process, executablePath, store, payload);
+        return RunSettingsDialog(process, saverPath, store, payload);
     case ModeAction::StaticPreview:
     case ModeAction::NamePreview:
         return RunPreview(action, process);
@@ -103,16 +108,57 @@ int RunModeAction(ModeAction action, SaverProcess& process, const std::string& e
     return 0;
 }
 
+// A saver whose own runtime copy cannot run the installed web display module
+// hands its run to the installed runtime, before the single-instance guard
+// and the work folder are touched, so that the runtime taking over finds
+// both as a fresh start would. Returns the exit code when this process is not
+// to go on.
+std::optional<int> HandOffIfNeeded(const SaverFileRequest& request, const std::string& executablePath)
+{
+    const WebDisplayRunPlan plan = PlanWebDisplayRun(platform::CheckWebDisplayModule(), request, executablePath,
+                                                     platform::InstalledRuntimePath(),
+                                                     platform::WhyNotARuntimeToRun);
+    switch (plan.Next) {
+    case WebDisplayRunPlan::Step::RunHere:
+        return std::nullopt;
+    case WebDisplayRunPlan::Step::HandOff: {
+        log::Debug("the installed web display module does not fit this runtime; %s takes the run over",
+                   plan.Runtime.c_str());
+        const std::string why = platform::ExecuteInstead(plan.Runtime, plan.Arguments);
+        std::fprintf(stderr, "websaver: %s cannot be started: %s\n", plan.Runtime.c_str(), why.c_str());
+        return 1;
+    }
+    case WebDisplayRunPlan::Step::CannotRun:
+        std::fprintf(stderr, "websaver: %s\n", plan.Message.c_str());
+        return 1;
+    }
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    const SaverFileRequest request = ReadSaverFileRequest(std::vector<std::string>(argv + 1, argv + argc));
+    const std::vector<std::string>& arguments = request.Arguments;
     // A run mode that cannot be followed is told before anything is touched.
     const HostWindowRequest host = ReadHostWindowRequest(arguments, std::getenv("XSCREENSAVER_WINDOW"));
-    if (!host.Error.empty()) {
-        std::fprintf(stderr, "websaver: %s\n", host.Error.c_str());
+    for (const std::string* error : {&request.Error, &host.Error}) {
+        if (!error->empty()) {
+            std::fprintf(stderr, "websaver: %s\n", error->c_str());
+            return 2;
+        }
+    }
+    if (request.File && !platform::ReadOnlyFile::Open(*request.File)) {
+        std::fprintf(stderr, "websaver: the saver file %s cannot be read\n", request.File->c_str());
         return 2;
+    }
+    const std::string executablePath = platform::ExecutablePath();
+    // The saver that runs: the one in this executable, or the file named.
+    const std::string saverPath = request.File.value_or(executablePath);
+    if (StartShowsPages(host, arguments, RunsAsExe(saverPath))) {
+        if (const std::optional<int> exitCode = HandOffIfNeeded(request, executablePath))
+            return *exitCode;
     }
 
     platform::IgnoreFileSizeLimitSignal();
@@ -131,13 +177,12 @@ int main(int argc, char** argv)
     else
         ParseCommandLine(arguments, process.Start, platform::ActiveWindow);
     process.Start.SaverKind = SaverKindWeb;
-    const std::string executablePath = platform::ExecutablePath();
     PackageReader package(process.SettingsFile,
                           BudgetLimitFromSetting(std::getenv("WEBSAVER_EXTRACTION_BUDGET_MIB")));
-    package.ReadPackageTrailer(executablePath, process.Start, process.Folder);
+    package.ReadPackageTrailer(saverPath, process.Start, process.Folder);
 
     platform::RegistryStoreFile store(platform::RegistryStoreFile::DefaultRoot());
-    LoadSaver(process, executablePath, roots, store, &package);
+    LoadSaver(process, saverPath, roots, store, &package);
 
     const ItemContext items{process.Start.PackageFound, process.Folder.WorkFolder, process.Folder.ExeFolder,
                             process.Folder.InstallFolder, &package};
@@ -146,7 +191,7 @@ int main(int argc, char** argv)
     // Every window runs on GTK, which looks for a D-Bus bus as it starts.
     if (action != ModeAction::PasswordChange && action != ModeAction::Nothing)
         platform::UseReachableBusesOnly();
-    const int result = RunModeAction(action, process, executablePath, store, &package);
+    const int result = RunModeAction(action, process, saverPath, store, &package);
     if (ShouldReturnToWindow(process.Start))
         platform::ActivateWindow(process.Start.ReturnWindow);
     return result;

@@ -128,3 +128,45 @@ TEST(HostWindowTest, AHostedRunIsTheRunModeWithTheWindowAsParent)
 }
 
 } // namespace
+
+namespace {
+
+struct SaverFileCase {
+    const char* Name;
+    std::vector<std::string> Arguments;
+    const char* File; // null when none is named
+    std::vector<std::string> Remaining;
+    bool Error;
+};
+
+class SaverFileTest : public testing::TestWithParam<SaverFileCase> {};
+
+TEST_P(SaverFileTest, TakesTheFileAndLeavesTheModeArguments)
+{
+    const SaverFileCase& c = GetParam();
+    const SaverFileRequest request = ReadSaverFileRequest(c.Arguments);
+    EXPECT_EQ(request.File.has_value(), c.File != nullptr);
+    if (c.File) {
+        EXPECT_EQ(*request.File, c.File);
+    }
+    EXPECT_EQ(request.Error.empty(), !c.Error) << request.Error;
+    if (!c.Error) {
+        EXPECT_EQ(request.Arguments, c.Remaining);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SaverFileTest,
+    testing::Values(SaverFileCase{"NoneNamed", {"/s"}, nullptr, {"/s"}, false},
+                    SaverFileCase{"NoArguments", {}, nullptr, {}, false},
+                    SaverFileCase{"InFrontOfTheMode", {"--saver", "/home/u/a.scr", "/p", "12"}, "/home/u/a.scr",
+                                  {"/p", "12"}, false},
+                    SaverFileCase{"InFrontOfAHostRequest", {"--saver", "a.scr", "-root"}, "a.scr", {"-root"}, false},
+                    SaverFileCase{"AloneRunsTheSettings", {"--saver", "a.scr"}, "a.scr", {}, false},
+                    SaverFileCase{"WithoutAFile", {"--saver"}, nullptr, {}, true},
+                    SaverFileCase{"WithAnEmptyFile", {"--saver", ""}, nullptr, {}, true},
+                    SaverFileCase{"OnlyInFront", {"/s", "--saver", "a.scr"}, nullptr, {"/s", "--saver", "a.scr"},
+                                  false}),
+    [](const testing::TestParamInfo<SaverFileCase>& info) { return info.param.Name; });
+
+} // namespace

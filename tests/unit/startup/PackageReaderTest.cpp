@@ -58,6 +58,8 @@ TEST_P(TrailerTest, FindsThePackageAndUnpacksOnlyIntoTheWorkFolder)
     IniFile settings;
     PackageReader reader(settings);
 
+    // Told before the reader unpacks anything, the same way.
+    EXPECT_EQ(RunsAsExe(executable), c.RunAsExe);
     reader.ReadPackageTrailer(executable, state, folders);
     EXPECT_EQ(state.PackageFound, c.Found);
     EXPECT_EQ(state.RunAsExe, c.RunAsExe);

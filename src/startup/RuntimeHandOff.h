@@ -1,0 +1,57 @@
+#pragma once
+
+#include "startup/CommandLine.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace websaver {
+
+// A packaged saver carries a copy of the runtime, which may be older or newer
+// than the web display module installed on the machine. When the module
+// does not fit the copy, the run goes to the installed runtime, which reads
+// the package from the saver's file ("--saver FILE") and loads a module of
+// its own build. This is decided before the single-instance guard is taken
+// and before anything is unpacked, so that the runtime taking over does both
+// itself.
+
+// Whether a start shows the web display, told from its arguments alone
+// before anything is loaded: run mode (hosted or not), or a packaged saver
+// that runs as an executable whatever its arguments.
+bool StartShowsPages(const HostWindowRequest& host, const std::vector<std::string>& arguments, bool runAsExe);
+
+// How the installed web display module fits the running runtime.
+enum class ModuleFit {
+    Fits,
+    Missing,       // none found, or it could not be loaded
+    OtherBoundary, // its boundary version is not the runtime's
+};
+
+struct WebDisplayModuleCheck {
+    ModuleFit Fit = ModuleFit::Missing;
+    // Why it does not fit, for the user.
+    std::string Detail;
+    // The runtime the module belongs to; empty when it names none.
+    std::string Runtime;
+};
+
+struct WebDisplayRunPlan {
+    enum class Step { RunHere, HandOff, CannotRun };
+    Step Next = Step::RunHere;
+    // HandOff: the runtime to execute and its arguments (without the program name).
+    std::string Runtime;
+    std::vector<std::string> Arguments;
+    // CannotRun: what went wrong and what the user can do about it.
+    std::string Message;
+};
+
+// `ownPath` is the running executable; `installedRuntime` where the installed
+// runtime was built to lie. `whyNotUsable` tells why a runtime file may not
+// take the run (empty when it may). A run that was itself handed a saver
+// file never hands it on, so two runtimes can never pass a run back and forth.
+WebDisplayRunPlan PlanWebDisplayRun(const WebDisplayModuleCheck& module, const SaverFileRequest& request,
+                                    const std::string& ownPath, const std::string& installedRuntime,
+                                    const std::function<std::string(const std::string&)>& whyNotUsable);
+
+} // namespace websaver

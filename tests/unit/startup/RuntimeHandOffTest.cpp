@@ -1,0 +1,106 @@
+#include "startup/RuntimeHandOff.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace websaver;
+
+namespace {
+
+constexpr const char* Saver = "/home/u/old.scr";
+constexpr const char* Installed = "/usr/bin/websaver";
+constexpr const char* TreeRuntime = "/src/build/bin/websaver";
+
+struct PlanCase {
+    const char* Name;
+    ModuleFit Fit;
+    const char* ModuleRuntime;
+    std::vector<std::string> Arguments;
+    bool StartedWithSaverFile;
+    std::set<std::string> Usable;
+    WebDisplayRunPlan::Step Next;
+    const char* Runtime; // HandOff: the runtime chosen
+};
+
+class PlanTest : public testing::TestWithParam<PlanCase> {};
+
+TEST_P(PlanTest, RunsHereHandsOffOrTellsWhatToDo)
+{
+    const PlanCase& c = GetParam();
+    std::vector<std::string> arguments = c.Arguments;
+    if (c.StartedWithSaverFile)
+        arguments.insert(arguments.begin(), {"--saver", "/home/u/other.scr"});
+    const SaverFileRequest request = ReadSaverFileRequest(arguments);
+    const WebDisplayModuleCheck module{c.Fit, "the module does not fit", c.ModuleRuntime};
+    const WebDisplayRunPlan plan = PlanWebDisplayRun(module, request, Saver, Installed, [&](const std::string& path) {
+        return c.Usable.contains(path) ? std::string() : "not there";
+    });
+
+    ASSERT_EQ(plan.Next, c.Next) << plan.Message;
+    if (c.Next == WebDisplayRunPlan::Step::HandOff) {
+        EXPECT_EQ(plan.Runtime, c.Runtime);
+        std::vector<std::string> expected{"--saver", Saver};
+        expected.insert(expected.end(), c.Arguments.begin(), c.Arguments.end());
+        EXPECT_EQ(plan.Arguments, expected);
+    }
+    if (c.Next == WebDisplayRunPlan::Step::CannotRun) {
+        EXPECT_NE(plan.Message.find("the module does not fit"), std::string::npos) << plan.Message;
+        EXPECT_NE(plan.Message.find("Install the websaver runtime, or rebuild the saver with websaver-build"),
+                  std::string::npos)
+            << plan.Message;
+    }
+}
+
+using Step = WebDisplayRunPlan::Step;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PlanTest,
+    testing::Values(
+        PlanCase{"FittingModuleRunsHere", ModuleFit::Fits, Installed, {"/s"}, false, {Installed}, Step::RunHere, ""},
+        PlanCase{"OtherBoundaryGoesToTheModulesRuntime", ModuleFit::OtherBoundary, TreeRuntime, {"/s"}, false,
+                 {TreeRuntime, Installed}, Step::HandOff, TreeRuntime},
+        PlanCase{"HostedArgumentsGoAlong", ModuleFit::OtherBoundary, Installed, {"-window-id", "0x400001"}, false,
+                 {Installed}, Step::HandOff, Installed},
+        PlanCase{"ModuleNamingNoRuntimeGoesToTheInstalledOne", ModuleFit::OtherBoundary, "", {"/s"}, false,
+                 {Installed}, Step::HandOff, Installed},
+        PlanCase{"UnusableModuleRuntimeFallsBackToTheInstalledOne", ModuleFit::OtherBoundary, TreeRuntime, {"/s"},
+                 false, {Installed}, Step::HandOff, Installed},
+        PlanCase{"MissingModuleGoesToTheInstalledRuntime", ModuleFit::Missing, "", {"/s"}, false, {Installed},
+                 Step::HandOff, Installed},
+        PlanCase{"NothingUsableTellsWhatToDo", ModuleFit::OtherBoundary, TreeRuntime, {"/s"}, false, {},
+                 Step::CannotRun, ""},
+        PlanCase{"MissingModuleAndRuntimeTellsWhatToDo", ModuleFit::Missing, "", {"/s"}, false, {}, Step::CannotRun,
+                 ""},
+        PlanCase{"AHandedRunIsNeverHandedOn", ModuleFit::OtherBoundary, Installed, {"/s"}, true, {Installed},
+                 Step::CannotRun, ""}),
+    [](const testing::TestParamInfo<PlanCase>& info) { return info.param.Name; });
+
+struct ShowsPagesCase {
+    const char* Name;
+    std::vector<std::string> Arguments;
+    bool RunAsExe;
+    bool ShowsPages;
+};
+
+class ShowsPagesTest : public testing::TestWithParam<ShowsPagesCase> {};
+
+TEST_P(ShowsPagesTest, OnlyTheModesThatShowPagesNeedTheModule)
+{
+    const ShowsPagesCase& c = GetParam();
+    const HostWindowRequest host = ReadHostWindowRequest(c.Arguments, nullptr);
+    EXPECT_EQ(StartShowsPages(host, c.Arguments, c.RunAsExe), c.ShowsPages);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ShowsPagesTest,
+                         testing::Values(ShowsPagesCase{"Run", {"/s"}, false, true},
+                                         ShowsPagesCase{"HostedRoot", {"-root"}, false, true},
+                                         ShowsPagesCase{"HostedWindow", {"-window-id", "12"}, false, true},
+                                         ShowsPagesCase{"Settings", {"/c"}, false, false},
+                                         ShowsPagesCase{"NoArguments", {}, false, false},
+                                         ShowsPagesCase{"Preview", {"/p", "12"}, false, false},
+                                         ShowsPagesCase{"Password", {"/a", "12"}, false, false},
+                                         ShowsPagesCase{"ExeRunsWhateverTheArguments", {"/c"}, true, true}),
+                         [](const testing::TestParamInfo<ShowsPagesCase>& info) { return info.param.Name; });
+
+} // namespace
