@@ -542,10 +542,17 @@ TEST_F(ConfigFormTest, OkOfAPackagedSaverAlsoWritesTheUserStore)
     EXPECT_EQ(Store.Keys.at(OverridesKey).at("WebInterval").Dword, 15u);
 }
 
-TEST_F(ConfigFormTest, StoreFailureIsShownAndTheDialogStaysOpen)
+struct StoreFailureCase {
+    const char* Name;
+    std::function<void(FakeRegistryStore&)> Break;
+};
+
+class StoreFailureTest : public ConfigFormTest, public testing::WithParamInterface<StoreFailureCase> {};
+
+TEST_P(StoreFailureTest, FailureIsShownAndTheDialogStaysOpen)
 {
     Process.Start.PackageFound = true;
-    Store.FailingValue = "MouseMoveExit";
+    GetParam().Break(Store);
     Show();
     View.Controls[C::WebIntervalSpin].Text = "15";
     Form._BtnOKClick();
@@ -554,6 +561,14 @@ TEST_F(ConfigFormTest, StoreFailureIsShownAndTheDialogStaysOpen)
     EXPECT_EQ(Setting.WebInterval, 15);
     EXPECT_EQ(SavedSettings().Find("Set", "WebInterval"), "15");
 }
+
+// A key the store cannot open (its file damaged) fails like a value that
+// cannot be set.
+INSTANTIATE_TEST_SUITE_P(
+    Table, StoreFailureTest,
+    testing::Values(StoreFailureCase{"ValueCannotBeSet", [](FakeRegistryStore& s) { s.FailingValue = "MouseMoveExit"; }},
+                    StoreFailureCase{"KeyCannotBeOpened", [](FakeRegistryStore& s) { s.CanCreate = false; }}),
+    [](const testing::TestParamInfo<StoreFailureCase>& info) { return info.param.Name; });
 
 TEST_F(ConfigFormTest, ReadOnlySettingsFileIsLeftAndOkStillCloses)
 {
