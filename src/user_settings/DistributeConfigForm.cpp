@@ -20,6 +20,10 @@ using C = ConfigControl;
 constexpr int LabelsRightEdge = 476;
 // A web-site line shows at most this much of an http:// address.
 constexpr size_t ShownAddressLength = 100;
+// A readme is a page of text; a package's file of gigabytes must not become
+// gigabytes of memory. Only this much of it is read and shown.
+constexpr size_t ShownReadmeBytes = 64 * 1024;
+constexpr const char* ReadmeCutNote = "\r\n\r\n[The readme is longer; only its first 64 KiB are shown.]";
 
 constexpr ConfigControl ExitEventBoxes[] = {C::MouseMoveCheck, C::MousePressCheck, C::KeyboardCheck};
 
@@ -160,8 +164,18 @@ void TDistributeConfigForm::LoadReadme()
             return;
     }
     // A missing readme leaves the page empty.
-    if (const std::optional<std::string> text = platform::ReadWholeFile(readme))
-        Services.View.SetText(C::memo1, *text);
+    std::optional<std::string> text = platform::ReadWholeFile(readme, ShownReadmeBytes);
+    if (!text)
+        return;
+    if (text->size() > ShownReadmeBytes) {
+        size_t cut = ShownReadmeBytes;
+        // Not inside a UTF-8 character: back to the start of the one cut.
+        while (cut > 0 && (static_cast<unsigned char>((*text)[cut]) & 0xC0) == 0x80)
+            --cut;
+        text->resize(cut);
+        *text += ReadmeCutNote;
+    }
+    Services.View.SetText(C::memo1, *text);
 }
 
 void TDistributeConfigForm::ShowBanner()

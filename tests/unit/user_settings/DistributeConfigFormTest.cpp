@@ -474,6 +474,36 @@ TEST_F(ConfigFormTest, ReadmeComesOutOfThePackage)
     EXPECT_EQ(test::ReadFile(Process.Folder.WorkFolder + "readme.txt"), "packaged");
 }
 
+// A readme of a gigabyte, nearly all of it a hole in the file: only its first
+// 64 KiB are read, and the page says that the text was cut.
+TEST_F(ConfigFormTest, LongReadmeIsCutWithANote)
+{
+    const std::string path = Root.Write("install/readme.txt", "About this saver\r\n");
+    std::filesystem::resize_file(path, 1ull << 30);
+    Show();
+    const std::string& text = Control(C::memo1).Text;
+    const std::string note = "\r\n\r\n[The readme is longer; only its first 64 KiB are shown.]";
+    ASSERT_EQ(text.size(), 64 * 1024 + note.size());
+    EXPECT_TRUE(text.starts_with("About this saver\r\n"));
+    EXPECT_TRUE(text.ends_with(note));
+}
+
+TEST_F(ConfigFormTest, ReadmeOfExactlyTheShownLengthIsWhole)
+{
+    const std::string whole(64 * 1024, 'a');
+    Root.Write("install/readme.txt", whole);
+    Show();
+    EXPECT_EQ(Control(C::memo1).Text, whole);
+}
+
+TEST_F(ConfigFormTest, ReadmeIsNeverCutInsideACharacter)
+{
+    const std::string before(64 * 1024 - 1, 'a');
+    Root.Write("install/readme.txt", before + "\xC3\xA9 and more");
+    Show();
+    EXPECT_TRUE(Control(C::memo1).Text.starts_with(before + "\r\n\r\n[The readme is longer"));
+}
+
 struct NoUserSettingCase {
     const char* Name;
     bool HasReadme;
