@@ -65,12 +65,31 @@ bool HasScheme(const std::string& text)
 
 // What a link label opens. A bare host name such as "www.example.com" is
 // taken as a web address, the way the desktop of the saver's authors opens
-// it; a local path goes to its file type's application.
+// it.
 std::string LinkAddress(const std::string& hint)
 {
     if (hint.empty() || hint.starts_with('/') || HasScheme(hint))
         return hint;
     return "http://" + hint;
+}
+
+// Links come from the package, so they go only where a package cannot start
+// a program with them: web and mail addresses to the user's program for their
+// scheme, a local file to the web browser as a page whatever its type (a
+// package's own ".desktop" or ".jar" file is shown, never run). Any other
+// scheme is refused.
+void OpenLink(Shell& desktop, const std::string& address)
+{
+    if (address.starts_with('/')) {
+        desktop.OpenLocalPageInBrowser(address);
+        return;
+    }
+    const std::string scheme = HasScheme(address) ? AsciiLower(address.substr(0, address.find(':'))) : "";
+    if (scheme == "http" || scheme == "https" || scheme == "mailto")
+        desktop.OpenWebAddress(address);
+    else
+        log::Warning("the link %s is not opened: only web and mail addresses and local pages are",
+                     log::MaskAddress(address).c_str());
 }
 
 } // namespace
@@ -267,7 +286,7 @@ void TDistributeConfigForm::_TextWebsiteClick(ConfigControl sender)
 {
     const std::string address = LinkAddress(Services.View.Hint(sender));
     if (!address.empty())
-        Services.Desktop.Open(address);
+        OpenLink(Services.Desktop, address);
 }
 
 void TDistributeConfigForm::BannerImageClick()
@@ -275,7 +294,7 @@ void TDistributeConfigForm::BannerImageClick()
     const std::string& url = Services.Process.Setting.Build_BannerURL;
     if (url.empty())
         return;
-    Services.Desktop.Open(url.find("://") == std::string::npos ? "http://" + url : url);
+    OpenLink(Services.Desktop, url.find("://") == std::string::npos ? "http://" + url : url);
 }
 
 } // namespace websaver

@@ -447,6 +447,22 @@ class SettingsDialogTest(SaverTestCase):
         self.click(CANCEL)
         self.wait_for_end(process)
 
+    def test_a_local_file_on_the_link_line_opens_in_the_web_browser_as_a_page(self):
+        records = self.register_recorders(browser=["text/html"], program=["application/x-desktop"])
+        item = os.path.join(self.user.root, "run.desktop")
+        with open(item, "w") as f:
+            f.write("[Desktop Entry]\nType=Application\nName=Run\nExec=/bin/true\n")
+        process = self.open_dialog(self.saver(Website=item), "/c")
+        link = self.screenshot().link_columns(200, 51)
+        self.click(((min(link) + max(link)) // 2, 58))
+        browser = records["browser"]
+        wait_until(lambda: os.path.exists(browser) and os.path.getsize(browser), what="the web browser to start")
+        with open(browser) as f:
+            self.assertEqual(f.read().splitlines(), [item])
+        self.assertFalse(os.path.exists(records["program"]))
+        self.click(CANCEL)
+        self.wait_for_end(process)
+
     def test_termination_signal_closes_the_dialog_and_empties_the_work_folder(self):
         saver = self.saver(packaged=True)
         process = self.open_dialog(saver, "/c")

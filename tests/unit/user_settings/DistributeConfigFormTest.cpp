@@ -353,8 +353,9 @@ struct ClickCase {
 
 class LinkClickTest : public ConfigFormTest, public testing::WithParamInterface<ClickCase> {};
 
-// Whatever the address, it goes to the desktop's handler as it is; only a
-// bare host name is taken as a web address.
+// Web and mail addresses go to their scheme's program, a local file to the
+// web browser as a page; any other scheme is refused. A bare host name is
+// taken as a web address.
 TEST_P(LinkClickTest, ClickOpensTheLabelsHint)
 {
     const ClickCase& c = GetParam();
@@ -368,16 +369,21 @@ TEST_P(LinkClickTest, ClickOpensTheLabelsHint)
 INSTANTIATE_TEST_SUITE_P(
     Table, LinkClickTest,
     testing::Values(
-        ClickCase{"WebSite", C::WebsiteLabel, "http://example.org/a", "", {"http://example.org/a"}},
-        ClickCase{"BareHostName", C::WebsiteLabel, "www.example.org", "", {"http://www.example.org"}},
-        ClickCase{"ScriptAddressGoesToTheDesktopAsItIs", C::WebsiteLabel, "javascript:alert(1)", "",
-                  {"javascript:alert(1)"}},
-        ClickCase{"FileAddress", C::WebsiteLabel, "file:///etc/passwd", "", {"file:///etc/passwd"}},
-        ClickCase{"EmailOnTheLinkLine", C::WebsiteLabel, "", "ann@example.org", {"mailto:ann@example.org"}},
+        ClickCase{"WebSite", C::WebsiteLabel, "http://example.org/a", "", {"web http://example.org/a"}},
+        ClickCase{"SecureWebSiteInCapitals", C::WebsiteLabel, "HTTPS://example.org/a", "",
+                  {"web HTTPS://example.org/a"}},
+        ClickCase{"BareHostName", C::WebsiteLabel, "www.example.org", "", {"web http://www.example.org"}},
+        ClickCase{"ScriptAddressIsRefused", C::WebsiteLabel, "javascript:alert(1)", "", {}},
+        ClickCase{"FileAddressIsRefused", C::WebsiteLabel, "file:///etc/passwd", "", {}},
+        ClickCase{"OtherSchemeIsRefused", C::WebsiteLabel, "smb://host/share/setup.exe", "", {}},
+        ClickCase{"DrivePathIsRefused", C::WebsiteLabel, "C:\\saver\\setup.exe", "", {}},
+        ClickCase{"PackagedProgramGoesToTheBrowserAsAPage", C::WebsiteLabel, "/tmp/2Vexel-0/run.desktop", "",
+                  {"page /tmp/2Vexel-0/run.desktop"}},
+        ClickCase{"EmailOnTheLinkLine", C::WebsiteLabel, "", "ann@example.org", {"web mailto:ann@example.org"}},
         ClickCase{"EmailOnTheAuthorLine", C::AuthorLabel, "http://example.org", "ann@example.org",
-                  {"mailto:ann@example.org"}},
+                  {"web mailto:ann@example.org"}},
         ClickCase{"EmptyLinkOpensNothing", C::WebsiteLabel, "", "", {}},
-        ClickCase{"CreditLine", C::_TextWebsite, "", "", {"https://websaver.example.org/"}}),
+        ClickCase{"CreditLine", C::_TextWebsite, "", "", {"web https://websaver.example.org/"}}),
     [](const testing::TestParamInfo<ClickCase>& info) { return info.param.Name; });
 
 struct BannerClickCase {
@@ -397,8 +403,11 @@ TEST_P(BannerClickTest, BannerOpensItsAddress)
 
 INSTANTIATE_TEST_SUITE_P(Table, BannerClickTest,
                          testing::Values(BannerClickCase{"NoAddress", "", {}},
-                                         BannerClickCase{"WithScheme", "https://example.org/b", {"https://example.org/b"}},
-                                         BannerClickCase{"WithoutScheme", "example.org/b", {"http://example.org/b"}}),
+                                         BannerClickCase{"WithScheme", "https://example.org/b",
+                                                         {"web https://example.org/b"}},
+                                         BannerClickCase{"WithoutScheme", "example.org/b", {"web http://example.org/b"}},
+                                         BannerClickCase{"FileAddressIsRefused", "file:///tmp/2Vexel-0/run.jar", {}},
+                                         BannerClickCase{"OtherSchemeIsRefused", "ftp://example.org/b", {}}),
                          [](const testing::TestParamInfo<BannerClickCase>& info) { return info.param.Name; });
 
 struct BannerCase {
