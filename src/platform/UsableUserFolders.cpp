@@ -61,6 +61,20 @@ void KeepXCookie(const std::string& home)
         ::setenv("XAUTHORITY", cookie.c_str(), 1);
 }
 
+// Makes `path` and its missing parents private (0700), as the saver and the
+// engine make their own folders: the page cache refuses one open to others.
+// Returns 0, or the errno of the step that failed.
+int MakePrivateFolders(const std::string& path)
+{
+    std::filesystem::path part;
+    for (const std::filesystem::path& name : std::filesystem::path(path)) {
+        part /= name;
+        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+            return errno;
+    }
+    return 0;
+}
+
 } // namespace
 
 std::optional<std::string> WhyFolderUnusable(const std::string& folder)
@@ -76,10 +90,8 @@ std::optional<std::string> WhyFolderUnusable(const std::string& folder)
             return std::string("it is a link to nothing");
         if (error != ENOENT)
             return std::string("it cannot be reached: ") + std::strerror(error);
-        std::error_code made;
-        std::filesystem::create_directories(path, made);
-        if (made)
-            return "it is missing and cannot be made: " + made.message();
+        if (const int failed = MakePrivateFolders(path))
+            return std::string("it is missing and cannot be made: ") + std::strerror(failed);
         return std::nullopt;
     }
     if (!S_ISDIR(info.st_mode))

@@ -36,8 +36,19 @@ TEST_P(WhyFolderUnusableTest, SaysWhyAFolderCannotBeUsed)
     fs::create_directories(root.Path() + "user");
     GetParam().Make(root, path);
     EXPECT_EQ(WhyFolderUnusable(path), GetParam().Why);
-    if (!GetParam().Why)
+    if (!GetParam().Why) {
         EXPECT_TRUE(fs::is_directory(path));
+    }
+}
+
+// The page cache refuses a folder open to others: what the check makes is
+// private.
+TEST(UsableUserFoldersTest, MissingFoldersAreMadePrivate)
+{
+    TempFolder root;
+    EXPECT_EQ(WhyFolderUnusable(root.Path() + "cache/websaver/pages/"), std::nullopt);
+    for (const char* made : {"cache", "cache/websaver", "cache/websaver/pages"})
+        EXPECT_EQ(test::ModeOf(root.Path() + made), 0700u) << made;
 }
 
 // Read-only mounts, which root meets, are tried by the integration tests.
