@@ -7,9 +7,9 @@ cleanly, each folder is named once and stood in for by a private folder of
 the run, which is gone at the end, and the user's own folders are left as
 they were.
 
-The tests run as root, which the permission bits do not stop: a folder that
-cannot be written is a read-only mount here, made in a mount namespace of the
-saver's own."""
+The read-only folders are mounts in a mount namespace of the saver's own,
+which needs root; and root is not stopped by permission bits, so a read-only
+mount is also what makes a folder that cannot be written."""
 
 import os
 import shlex
@@ -96,6 +96,8 @@ class UserFolderTest(SaverTestCase):
 
     def setUp(self):
         super().setUp()
+        if os.geteuid() != 0:
+            self.skipTest("read-only mounts of a namespace of the test's own need root")
         reason = engine_sandbox_unavailable(os.path.join(self.user.root, "probe-root"))
         if reason:
             self.skipTest(f"the browser engine's sandbox cannot run here: {reason}")
