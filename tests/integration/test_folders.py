@@ -104,9 +104,9 @@ class UserFolderTest(SaverTestCase):
         self.saver_path = self.saver()
         self.runs = 0
 
-    def saver(self):
+    def saver(self, name="saver", settings=""):
         """A saver of one lime page, with its settings file next to it."""
-        folder = os.path.join(self.user.root, "saver")
+        folder = os.path.join(self.user.root, name)
         os.makedirs(folder)
         page = os.path.join(folder, "lime.html")
         with open(page, "w") as f:
@@ -114,7 +114,7 @@ class UserFolderTest(SaverTestCase):
         executable = os.path.join(folder, "test.scr")
         shutil.copy(WEBSAVER, executable)
         with open(os.path.join(folder, "test.002"), "w") as f:
-            f.write(f"[Set]\n[Web]\n{page}=1\n")
+            f.write(f"[Set]\n{settings}\n[Web]\n{page}=1\n")
         return executable
 
     def make_unusable(self, path, fault, holding=None):
@@ -141,7 +141,7 @@ class UserFolderTest(SaverTestCase):
                 f.write("kept\n")
         return [(kind, path)], lambda: os.listdir(path) == ([holding] if holding else [])
 
-    def run_saver(self, env, mounts, while_running=lambda pid: None):
+    def run_saver(self, env, mounts, while_running=lambda pid: None, saver=None):
         """Runs the saver until its page shows, checks its stand-ins while it
         runs, ends it with a key; returns what it logged."""
         self.runs += 1
@@ -149,7 +149,7 @@ class UserFolderTest(SaverTestCase):
         subprocess.run(["xsetroot", "-solid", "black"], env=self.env, check=True, capture_output=True)
         marker = f"WEBSAVER_FOLDER_RUN={self.user.root}/{self.runs}"
         env = dict(env, WEBSAVER_FOLDER_RUN=marker.split("=", 1)[1])
-        command = without_container_markers([self.saver_path, "/s"],
+        command = without_container_markers([saver or self.saver_path, "/s"],
                                             os.path.join(self.user.root, f"saver-root-{self.runs}"))
         process = subprocess.Popen(with_read_only_mounts(command, mounts), env=env, stdout=subprocess.PIPE,
                                    stderr=subprocess.PIPE)
@@ -232,6 +232,17 @@ class UserFolderTest(SaverTestCase):
                 for variable, path in faulty.items():
                     self.assert_stood_in_once(log, variable, path, fault)
                 self.assertTrue(all(check() for check in checks), "a folder of the user was changed")
+
+
+    def test_the_browser_with_the_last_page_gets_the_users_folders(self):
+        record = self.register_recorders(also_record="HOME", browser=["text/html"])["browser"]
+        home = os.path.join(self.user.root, "home-file")
+        made, _ = self.make_unusable(home, FAULTS[1])
+        log = self.run_saver(dict(self.env, HOME=home), made, saver=self.saver("last-page-saver", "WebLastPage=1"))
+        self.assertIn("for this run HOME is ", log)
+        wait_until(lambda: os.path.exists(record) and os.path.getsize(record), what="the browser to start")
+        with open(record) as f:
+            self.assertEqual(f.read().splitlines()[1], home)
 
 
 if __name__ == "__main__":
