@@ -15,7 +15,7 @@ void TOtherPreviewForm::FormShow()
 
 void TOtherPreviewForm::Label2Click()
 {
-    Services.Desktop.Open(Services.View.LinkAddress(PreviewControl::Label2));
+    Services.Desktop.OpenWebAddress(Services.View.LinkAddress(PreviewControl::Label2));
 }
 
 } // namespace websaver

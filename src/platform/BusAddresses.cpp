@@ -22,9 +22,12 @@ namespace {
 // starts a bus in its place, as an unset address would make it do.
 constexpr const char* NoBus = "disabled:";
 
-// The variables UseReachableBusesOnly may set.
-constexpr const char* BusVariableNames[] = {"DBUS_SESSION_BUS_ADDRESS", "NO_AT_BRIDGE", "WEBKIT_A11Y_BUS_ADDRESS",
-                                            "AT_SPI_BUS_ADDRESS"};
+// The variables the saver may set for itself: UseReachableBusesOnly's, and
+// those of the user's folders that StandInForUnusableUserFolders replaces
+// for the run (with the X cookie it keeps).
+constexpr const char* ChangedVariableNames[] = {"DBUS_SESSION_BUS_ADDRESS", "NO_AT_BRIDGE", "WEBKIT_A11Y_BUS_ADDRESS",
+                                                "AT_SPI_BUS_ADDRESS", "HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
+                                                "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "XAUTHORITY"};
 
 std::optional<std::string> Variable(const char* name)
 {
@@ -159,7 +162,7 @@ void UseReachableBusesOnly()
 // Read from the environment the process was started with, which the kernel
 // keeps as it was: the web display module, which links a copy of this code,
 // sees the same values as the runtime that changed them.
-std::vector<GivenVariable> BusVariablesAsGiven()
+std::vector<GivenVariable> VariablesAsGiven()
 {
     std::ifstream file("/proc/self/environ", std::ios::binary);
     std::map<std::string, std::string, std::less<>> atStart;
@@ -169,7 +172,7 @@ std::vector<GivenVariable> BusVariablesAsGiven()
             atStart.emplace(entry.substr(0, equals), entry.substr(equals + 1));
 
     std::vector<GivenVariable> changed;
-    for (const char* name : BusVariableNames) {
+    for (const char* name : ChangedVariableNames) {
         const auto found = atStart.find(name);
         const std::optional<std::string> given =
             found == atStart.end() ? std::nullopt : std::optional<std::string>(found->second);
@@ -182,7 +185,7 @@ std::vector<GivenVariable> BusVariablesAsGiven()
 GAppLaunchContext* NewUserLaunchContext()
 {
     GAppLaunchContext* context = g_app_launch_context_new();
-    for (const GivenVariable& variable : BusVariablesAsGiven()) {
+    for (const GivenVariable& variable : VariablesAsGiven()) {
         if (variable.Value)
             g_app_launch_context_setenv(context, variable.Name.c_str(), variable.Value->c_str());
         else

@@ -45,18 +45,19 @@ BusChoice ChooseBuses(const BusFindings& findings, const std::function<bool(cons
 // first thing in main, before GLib, GTK or the engine looks for a bus.
 void UseReachableBusesOnly();
 
-// A variable UseReachableBusesOnly changed, with the value the user's
-// session gave it (none: it was unset). Programs the saver starts for the
-// user, such as the web browser with the last page, get these back.
+// A variable the saver changed for itself (a bus address here, or a user
+// folder replaced for the run), with the value the user's session gave it
+// (none: it was unset). Programs the saver starts for the user, such as the
+// web browser with the last page, get these back.
 struct GivenVariable {
     std::string Name;
     std::optional<std::string> Value;
 };
-std::vector<GivenVariable> BusVariablesAsGiven();
+std::vector<GivenVariable> VariablesAsGiven();
 
 // A launch context for the programs the saver starts for the user, such as
-// the web browser: they get the user's own bus addresses back, not the ones
-// the saver runs with. The caller owns it.
+// the web browser: they get the user's own bus addresses and folders back,
+// not the ones the saver runs with. The caller owns it.
 _GAppLaunchContext* NewUserLaunchContext();
 
 

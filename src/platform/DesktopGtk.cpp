@@ -1,11 +1,8 @@
 #include "platform/DesktopGtk.h"
 
-#include "platform/BusAddresses.h"
-#include "platform/FileUri.h"
-#include "platform/Log.h"
+#include "platform/ShellGio.h"
 
 #include <gdk/gdkx.h>
-#include <gio/gio.h>
 #include <gtk/gtk.h>
 #include <X11/extensions/scrnsaver.h>
 
@@ -38,27 +35,6 @@ void SuspendServerSaver(bool suspend)
     if (suspend)
         XResetScreenSaver(x);
     XFlush(x);
-}
-
-// Starts `browser` (owned; may be null) on one URI, directly, never through
-// a shell. A failure is logged, not reported: the saver ends all the same.
-void LaunchInBrowser(GAppInfo* browser, const std::string& uri, const char* handlerOf)
-{
-    if (!browser) {
-        log::Warning("no web browser is set up for %s; %s is not opened", handlerOf,
-                     log::MaskAddress(uri).c_str());
-        return;
-    }
-    GList uris{const_cast<char*>(uri.c_str()), nullptr, nullptr};
-    GError* error = nullptr;
-    GAppLaunchContext* context = NewUserLaunchContext();
-    if (!g_app_info_launch_uris(browser, &uris, context, &error)) {
-        log::Warning("the web browser could not be started for %s: %s", log::MaskAddress(uri).c_str(),
-                     error->message);
-        g_error_free(error);
-    }
-    g_object_unref(context);
-    g_object_unref(browser);
 }
 
 } // namespace
@@ -119,17 +95,12 @@ void DesktopGtk::ShowCursor(bool show)
 
 void DesktopGtk::OpenWebAddress(const std::string& address)
 {
-    gchar* scheme = g_uri_parse_scheme(address.c_str());
-    GAppInfo* browser = scheme ? g_app_info_get_default_for_uri_scheme(scheme) : nullptr;
-    LaunchInBrowser(browser, address, scheme ? scheme : "the address");
-    g_free(scheme);
+    ShellGio().OpenWebAddress(address);
 }
 
 void DesktopGtk::OpenLocalPageInBrowser(const std::string& path)
 {
-    // Asked of text/html, not of the file's own type: the web browser opens
-    // it as a page, and nothing else runs.
-    LaunchInBrowser(g_app_info_get_default_for_type("text/html", FALSE), FileUriOf(path), "text/html");
+    ShellGio().OpenLocalPageInBrowser(path);
 }
 
 } // namespace websaver::platform

@@ -4,13 +4,12 @@
 
 namespace websaver::platform {
 
-// Opens addresses through GIO: the user's default application for the
-// address's scheme, or for a local file's type (a path becomes a file://
-// URI). Nothing passes through a shell, so an address can never become a
-// command.
+// Opens links through GIO, with the user's bus addresses given back to the
+// program started (see NewUserLaunchContext).
 class ShellGio final : public Shell {
 public:
-    void Open(const std::string& address) override;
+    void OpenWebAddress(const std::string& address) override;
+    void OpenLocalPageInBrowser(const std::string& path) override;
 };
 
 } // namespace websaver::platform

@@ -40,6 +40,11 @@ std::string XdgOrHome(const char* variable, const char* underHome)
 
 } // namespace
 
+std::string UserFolders::Home()
+{
+    return HomeFolder();
+}
+
 std::string UserFolders::RuntimeDir()
 {
     return WithSlash(AbsoluteVariable("XDG_RUNTIME_DIR"));
@@ -71,6 +76,26 @@ std::string UserFolders::TempDir()
 unsigned UserFolders::UserId()
 {
     return ::getuid();
+}
+
+std::string UserFolders::EngineDataFolder()
+{
+    return DataHome() + "websaver/webkit/";
+}
+
+std::string UserFolders::EngineCacheFolder()
+{
+    return CacheHome() + "websaver/webkit/";
+}
+
+std::string UserFolders::PageCacheFolder()
+{
+    return CacheHome() + "websaver/pages/";
+}
+
+std::string UserFolders::LastPageFolder()
+{
+    return CacheHome() + "websaver/last-page/";
 }
 
 } // namespace websaver::platform

@@ -142,8 +142,11 @@ void RefuseDownload(WebKitWebContext*, WebKitDownload* download, gpointer)
 
 WebEngine::WebEngine(const WebEngineFolders& folders) : HasRenderNode(RenderNodeAvailable())
 {
-    WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
-        "base-data-directory", folders.Data.c_str(), "base-cache-directory", folders.Cache.c_str(), nullptr);
+    WebKitWebsiteDataManager* data =
+        folders.SiteDataInMemory
+            ? webkit_website_data_manager_new_ephemeral()
+            : webkit_website_data_manager_new("base-data-directory", folders.Data.c_str(), "base-cache-directory",
+                                              folders.Cache.c_str(), nullptr);
     WebKitMemoryPressureSettings* memory = webkit_memory_pressure_settings_new();
     webkit_memory_pressure_settings_set_memory_limit(memory, PageProcessMemoryLimitMb);
     webkit_memory_pressure_settings_set_kill_threshold(memory, 1.0);

@@ -29,6 +29,12 @@ struct WebEngineFolders {
     // Folders whose files the page processes read themselves (the media of
     // local pages), each ending with '/'.
     std::vector<std::string> Readable;
+    // The engine's network process ends after the saver and writes its site
+    // data as it ends. When Data or Cache stands in for a user folder that
+    // could not be used, and so goes with the run, the engine keeps its site
+    // data and HTTP cache in memory: nothing is written there after the
+    // stand-ins are removed.
+    bool SiteDataInMemory = false;
 };
 
 // What every browser control of the saver shares: one web context (with its

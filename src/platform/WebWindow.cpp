@@ -57,8 +57,11 @@ int RunWebWindow(SaverProcess& process, PayloadSource* payload)
     }
 
     const Folders& folders = process.Folder;
-    WebEngine engine(WebEngineFolders{UserFolders::DataHome() + "websaver/webkit/", UserFolders::CacheHome() + "websaver/webkit/",
-                                      {folders.WorkFolder, folders.ExeFolder + "sample/", folders.InstallFolder}});
+    const std::string engineData = UserFolders::EngineDataFolder(), engineCache = UserFolders::EngineCacheFolder();
+    const std::string& standIns = folders.UserFolderStandIns;
+    WebEngine engine(WebEngineFolders{
+        engineData, engineCache, {folders.WorkFolder, folders.ExeFolder + "sample/", folders.InstallFolder},
+        !standIns.empty() && (engineData.starts_with(standIns) || engineCache.starts_with(standIns))});
     WebWindowGtk window(engine, host.get());
     CoverWindowsGtk coverWindows(window.Widget());
     DesktopGtk desktop([&window, &coverWindows](bool hidden) {
@@ -69,7 +72,7 @@ int RunWebWindow(SaverProcess& process, PayloadSource* payload)
         desktop.UseScreenArea([&host] { return MonitorRect{0, 0, host->Width(), host->Height()}; });
     GLibTimerFactory timers;
     HttpProbeCurl probe;
-    PageCacheFolder cacheFolder(UserFolders::CacheHome() + "websaver/pages/");
+    PageCacheFolder cacheFolder(UserFolders::PageCacheFolder());
     PageCache pageCache(cacheFolder);
     pageCache.Preload();
     DlLibraryLoader libraries;
@@ -86,7 +89,7 @@ int RunWebWindow(SaverProcess& process, PayloadSource* payload)
                                             .Payload = payload,
                                             .Music = &music,
                                             .Covers = &covers,
-                                            .LastPageFolder = UserFolders::CacheHome() + "websaver/last-page/",
+                                            .LastPageFolder = UserFolders::LastPageFolder(),
                                             .Probe = &probe,
                                             .Cache = &pageCache});
     window.SetBrowserEvents(form);

@@ -72,6 +72,12 @@ void CleanWorkFolder(const Folders& folders)
         std::filesystem::remove(folders.WorkFolder + "tmp", ignored);
         std::filesystem::remove(folders.WorkFolder, ignored);
     }
+    // Made by this run and private to it; links inside are removed, never
+    // followed.
+    if (!folders.UserFolderStandIns.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(folders.UserFolderStandIns, ignored);
+    }
 }
 
 std::string GuardLockPath(const FolderRoots& roots)

@@ -23,6 +23,9 @@ struct Folders {
     // The work folder was made just for this process (the usual one could not
     // be trusted), so it goes away at exit instead of staying for the next run.
     bool WorkFolderIsPrivateFallback = false;
+    // The private folder holding what stands in, for this run, for user
+    // folders the browser engine could not use; "" when there is none.
+    std::string UserFolderStandIns;
 };
 
 // Where the per-user work folder and the single-instance lock live. Tests
@@ -49,7 +52,8 @@ enum class WorkFolderChoice { Shared, OwnOnly };
 void CreateWorkFolder(const FolderRoots& roots, WorkFolderChoice choice, Folders& folders);
 
 // Empties the work folder and its "tmp" subfolder, never through a symlink;
-// a fallback folder made for this run alone is removed as well.
+// a fallback folder made for this run alone is removed as well, and so are
+// the stand-ins for the user's folders.
 void CleanWorkFolder(const Folders& folders);
 
 // The lock file of the single-instance guard, in the user's runtime folder.

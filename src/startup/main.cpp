@@ -16,6 +16,7 @@
 #include "platform/ShellGio.h"
 #include "platform/SingleInstanceLock.h"
 #include "platform/SystemLibraryDl.h"
+#include "platform/UsableUserFolders.h"
 #include "platform/WebDisplayModule.h"
 #include "startup/CommandLine.h"
 #include "startup/PackageReader.h"
@@ -188,6 +189,10 @@ int main(int argc, char** argv)
                             process.Folder.InstallFolder, &package};
     const ModeAction action =
         ChooseModeAction(process.Start, [&] { return StaticPreviewAvailable(process.Setting, items); });
+    // Before the bus check, which looks in the runtime folder this may
+    // replace.
+    if (action == ModeAction::WebWindow)
+        process.Folder.UserFolderStandIns = platform::StandInForUnusableUserFolders(roots.TempDir);
     // Every window runs on GTK, which looks for a D-Bus bus as it starts.
     if (action != ModeAction::PasswordChange && action != ModeAction::Nothing)
         platform::UseReachableBusesOnly();

@@ -20,6 +20,10 @@ using C = ConfigControl;
 constexpr int LabelsRightEdge = 476;
 // A web-site line shows at most this much of an http:// address.
 constexpr size_t ShownAddressLength = 100;
+// A readme is a page of text; a package's file of gigabytes must not become
+// gigabytes of memory. Only this much of it is read and shown.
+constexpr size_t ShownReadmeBytes = 64 * 1024;
+constexpr const char* ReadmeCutNote = "\r\n\r\n[The readme is longer; only its first 64 KiB are shown.]";
 
 constexpr ConfigControl ExitEventBoxes[] = {C::MouseMoveCheck, C::MousePressCheck, C::KeyboardCheck};
 
@@ -61,12 +65,31 @@ bool HasScheme(const std::string& text)
 
 // What a link label opens. A bare host name such as "www.example.com" is
 // taken as a web address, the way the desktop of the saver's authors opens
-// it; a local path goes to its file type's application.
+// it.
 std::string LinkAddress(const std::string& hint)
 {
     if (hint.empty() || hint.starts_with('/') || HasScheme(hint))
         return hint;
     return "http://" + hint;
+}
+
+// Links come from the package, so they go only where a package cannot start
+// a program with them: web and mail addresses to the user's program for their
+// scheme, a local file to the web browser as a page whatever its type (a
+// package's own ".desktop" or ".jar" file is shown, never run). Any other
+// scheme is refused.
+void OpenLink(Shell& desktop, const std::string& address)
+{
+    if (address.starts_with('/')) {
+        desktop.OpenLocalPageInBrowser(address);
+        return;
+    }
+    const std::string scheme = HasScheme(address) ? AsciiLower(address.substr(0, address.find(':'))) : "";
+    if (scheme == "http" || scheme == "https" || scheme == "mailto")
+        desktop.OpenWebAddress(address);
+    else
+        log::Warning("the link %s is not opened: only web and mail addresses and local pages are",
+                     log::MaskAddress(address).c_str());
 }
 
 } // namespace
@@ -160,8 +183,18 @@ void TDistributeConfigForm::LoadReadme()
             return;
     }
     // A missing readme leaves the page empty.
-    if (const std::optional<std::string> text = platform::ReadWholeFile(readme))
-        Services.View.SetText(C::memo1, *text);
+    std::optional<std::string> text = platform::ReadWholeFile(readme, ShownReadmeBytes);
+    if (!text)
+        return;
+    if (text->size() > ShownReadmeBytes) {
+        size_t cut = ShownReadmeBytes;
+        // Not inside a UTF-8 character: back to the start of the one cut.
+        while (cut > 0 && (static_cast<unsigned char>((*text)[cut]) & 0xC0) == 0x80)
+            --cut;
+        text->resize(cut);
+        *text += ReadmeCutNote;
+    }
+    Services.View.SetText(C::memo1, *text);
 }
 
 void TDistributeConfigForm::ShowBanner()
@@ -253,7 +286,7 @@ void TDistributeConfigForm::_TextWebsiteClick(ConfigControl sender)
 {
     const std::string address = LinkAddress(Services.View.Hint(sender));
     if (!address.empty())
-        Services.Desktop.Open(address);
+        OpenLink(Services.Desktop, address);
 }
 
 void TDistributeConfigForm::BannerImageClick()
@@ -261,7 +294,7 @@ void TDistributeConfigForm::BannerImageClick()
     const std::string& url = Services.Process.Setting.Build_BannerURL;
     if (url.empty())
         return;
-    Services.Desktop.Open(url.find("://") == std::string::npos ? "http://" + url : url);
+    OpenLink(Services.Desktop, url.find("://") == std::string::npos ? "http://" + url : url);
 }
 
 } // namespace websaver

@@ -157,8 +157,12 @@ void ReadUserOverrides(RegistryStore& store, const std::string& executablePath, 
 void WriteUserOverrides(RegistryStore& store, const std::string& executablePath, const TSaverSetting& setting)
 {
     const std::unique_ptr<RegistryKey> key = store.OpenOrCreate(UserOverridesKeyPath(executablePath));
+    // A key that cannot be had (its file damaged, its folder not writable)
+    // sets no value at all: the first one is reported, so that the user
+    // learns the choices were not kept. A damaged file stays as it is for the
+    // user to look at; the store logged why.
     if (!key)
-        return;
+        throw RegistryError("Failed to set data for '" + std::string(CommonGroup[0].Name) + "'");
     WriteGroup(*key, CommonGroup, setting);
     WriteGroup(*key, WebGroup, setting);
 }

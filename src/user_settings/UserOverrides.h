@@ -28,9 +28,9 @@ void ReadUserOverrides(RegistryStore& store, const std::string& executablePath, 
                        TSaverSetting& setting);
 
 // Writes the exit conditions and the web options, the choices the settings
-// dialog edits, creating the key when needed. A key that cannot be opened or
-// created is left alone without a word; a value that cannot be set throws
-// RegistryError and the values after it are not written.
+// dialog edits, creating the key when needed. A value that cannot be set
+// throws RegistryError and the values after it are not written; a key that
+// cannot be opened or created throws it for the first value.
 void WriteUserOverrides(RegistryStore& store, const std::string& executablePath, const TSaverSetting& setting);
 
 } // namespace websaver

@@ -106,10 +106,10 @@ Browser* TWebFullscreenForm::CreateMainBrowser(Browser* existing)
     if (existing)
         return existing;
     Main = Services.Window.CreateMainBrowser(*this);
+    // What failed, as it is on this system: the web engine did not start.
     if (!Main)
-        Services.Window.ShowMessageBox(
-            "Creating Web Explorer failed, Please use Windows 98/ME, Windows 2000/XP or higher version of Windows",
-            "Error");
+        Services.Window.ShowMessageBox("Creating the web browser failed: the WebKitGTK web engine could not be started.",
+                                       "Error");
     return Main.get();
 }
 

@@ -381,24 +381,37 @@ class SettingsDialogTest(SaverTestCase):
                     self.assertEqual(os.listdir(self.user.work_folder), ["tmp"])
 
     def test_store_that_cannot_be_written_is_reported_and_the_dialog_stays(self):
-        saver = self.saver(packaged=True, WebInterval=10)
+        damaged = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Vexel2Soft\\x]\n\"WebOffline\"=dword:zz\n"
         # A folder where the key's file belongs: no value can be set, even
-        # for a user who may write anywhere.
-        os.makedirs(self.store_file(saver))
-        process = self.open_dialog(saver, "/c")
-        self.toggle(OFFLINE_BOX)
-        self.click(OK)
-        message = self.find_window(f"^{os.path.splitext(os.path.basename(saver))[0]}$")
-        settings = [n for n in os.listdir(self.user.work_folder) if n.endswith(".ini")]
-        with open(os.path.join(self.user.work_folder, settings[0])) as f:
-            self.assertIn("WebOffline=1", f.read().splitlines())
-        press_close_box(self.x.display, int(message))
-        wait_until(lambda: subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^saver"],
-                                          env=self.env, capture_output=True).returncode != 0,
-                   what="the message to close")
-        self.assertIsNone(process.poll(), "the dialog closed after the failure")
-        self.click(CANCEL)
-        self.wait_for_end(process)
+        # for a user who may write anywhere. A damaged key file is kept for
+        # the user to look at, never replaced.
+        for case in ("a folder in its place", "a damaged key file"):
+            with self.subTest(case):
+                saver = self.saver(packaged=True, WebInterval=10)
+                if case == "a folder in its place":
+                    os.makedirs(self.store_file(saver))
+                else:
+                    os.makedirs(os.path.dirname(self.store_file(saver)), exist_ok=True)
+                    with open(self.store_file(saver), "w") as f:
+                        f.write(damaged)
+                process = self.open_dialog(saver, "/c")
+                self.toggle(OFFLINE_BOX)
+                self.click(OK)
+                name = os.path.splitext(os.path.basename(saver))[0]
+                message = self.find_window(f"^{name}$")
+                settings = [n for n in os.listdir(self.user.work_folder) if n.endswith(".ini")]
+                with open(os.path.join(self.user.work_folder, settings[0])) as f:
+                    self.assertIn("WebOffline=1", f.read().splitlines())
+                press_close_box(self.x.display, int(message))
+                wait_until(lambda: subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{name}$"],
+                                                  env=self.env, capture_output=True).returncode != 0,
+                           what="the message to close")
+                self.assertIsNone(process.poll(), "the dialog closed after the failure")
+                self.click(CANCEL)
+                self.wait_for_end(process)
+                if case == "a damaged key file":
+                    with open(self.store_file(saver)) as f:
+                        self.assertEqual(f.read(), damaged)
 
     def test_absurd_settings_show_in_range_and_store_in_range(self):
         self.write_content("huge.gif", HUGE_GIF)
@@ -444,6 +457,22 @@ class SettingsDialogTest(SaverTestCase):
             opened = wait_until(lambda: f.read(), what="the opened address")
         self.assertEqual(opened.splitlines(), [address])
         self.assertFalse(os.path.exists(planted))
+        self.click(CANCEL)
+        self.wait_for_end(process)
+
+    def test_a_local_file_on_the_link_line_opens_in_the_web_browser_as_a_page(self):
+        records = self.register_recorders(browser=["text/html"], program=["application/x-desktop"])
+        item = os.path.join(self.user.root, "run.desktop")
+        with open(item, "w") as f:
+            f.write("[Desktop Entry]\nType=Application\nName=Run\nExec=/bin/true\n")
+        process = self.open_dialog(self.saver(Website=item), "/c")
+        link = self.screenshot().link_columns(200, 51)
+        self.click(((min(link) + max(link)) // 2, 58))
+        browser = records["browser"]
+        wait_until(lambda: os.path.exists(browser) and os.path.getsize(browser), what="the web browser to start")
+        with open(browser) as f:
+            self.assertEqual(f.read().splitlines(), [item])
+        self.assertFalse(os.path.exists(records["program"]))
         self.click(CANCEL)
         self.wait_for_end(process)
 

@@ -115,7 +115,7 @@ TEST_F(PreviewFormTest, CreditLinkOpensTheMakersAddress)
 {
     TOtherPreviewForm form(Services());
     form.Label2Click();
-    EXPECT_EQ(Desktop.Opened, (std::vector<std::string>{"https://maker.example/"}));
+    EXPECT_EQ(Desktop.Opened, (std::vector<std::string>{"web https://maker.example/"}));
 }
 
 TEST_F(PreviewFormTest, PictureFormShowsThePictureOrElseTheName)

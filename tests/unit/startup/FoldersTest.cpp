@@ -147,6 +147,23 @@ TEST_F(FoldersTest, CleanUpNeverFollowsASymlinkedTmpSubfolder)
     EXPECT_EQ(Snapshot(victim.Path()), (std::map<std::string, std::string>{{"keep.txt", "keep"}}));
 }
 
+// What the engine left in the stand-ins for the user's folders goes with
+// them; a link in them is removed, never followed.
+TEST_F(FoldersTest, CleanUpRemovesTheStandInsForTheUsersFolders)
+{
+    TempFolder victim;
+    victim.Write("keep.txt", "keep");
+    Folders folders;
+    CreateWorkFolder(Roots(), WorkFolderChoice::Shared, folders);
+    folders.UserFolderStandIns = Temp.Path() + "websaver-folders-0-abc/";
+    Temp.Write("websaver-folders-0-abc/cache/websaver/webkit/entry", "x");
+    fs::create_directory_symlink(victim.Path(), folders.UserFolderStandIns + "cache/link");
+    CleanWorkFolder(folders);
+    EXPECT_FALSE(fs::exists(folders.UserFolderStandIns));
+    EXPECT_TRUE(fs::is_directory(folders.WorkFolder));
+    EXPECT_EQ(Snapshot(victim.Path()), (std::map<std::string, std::string>{{"keep.txt", "keep"}}));
+}
+
 TEST_F(FoldersTest, LocateFoldersFixesNamesAndTheSettingsFile)
 {
     platform::RegistryStoreFile store(Config.Path());

@@ -353,8 +353,9 @@ struct ClickCase {
 
 class LinkClickTest : public ConfigFormTest, public testing::WithParamInterface<ClickCase> {};
 
-// Whatever the address, it goes to the desktop's handler as it is; only a
-// bare host name is taken as a web address.
+// Web and mail addresses go to their scheme's program, a local file to the
+// web browser as a page; any other scheme is refused. A bare host name is
+// taken as a web address.
 TEST_P(LinkClickTest, ClickOpensTheLabelsHint)
 {
     const ClickCase& c = GetParam();
@@ -368,16 +369,21 @@ TEST_P(LinkClickTest, ClickOpensTheLabelsHint)
 INSTANTIATE_TEST_SUITE_P(
     Table, LinkClickTest,
     testing::Values(
-        ClickCase{"WebSite", C::WebsiteLabel, "http://example.org/a", "", {"http://example.org/a"}},
-        ClickCase{"BareHostName", C::WebsiteLabel, "www.example.org", "", {"http://www.example.org"}},
-        ClickCase{"ScriptAddressGoesToTheDesktopAsItIs", C::WebsiteLabel, "javascript:alert(1)", "",
-                  {"javascript:alert(1)"}},
-        ClickCase{"FileAddress", C::WebsiteLabel, "file:///etc/passwd", "", {"file:///etc/passwd"}},
-        ClickCase{"EmailOnTheLinkLine", C::WebsiteLabel, "", "ann@example.org", {"mailto:ann@example.org"}},
+        ClickCase{"WebSite", C::WebsiteLabel, "http://example.org/a", "", {"web http://example.org/a"}},
+        ClickCase{"SecureWebSiteInCapitals", C::WebsiteLabel, "HTTPS://example.org/a", "",
+                  {"web HTTPS://example.org/a"}},
+        ClickCase{"BareHostName", C::WebsiteLabel, "www.example.org", "", {"web http://www.example.org"}},
+        ClickCase{"ScriptAddressIsRefused", C::WebsiteLabel, "javascript:alert(1)", "", {}},
+        ClickCase{"FileAddressIsRefused", C::WebsiteLabel, "file:///etc/passwd", "", {}},
+        ClickCase{"OtherSchemeIsRefused", C::WebsiteLabel, "smb://host/share/setup.exe", "", {}},
+        ClickCase{"DrivePathIsRefused", C::WebsiteLabel, "C:\\saver\\setup.exe", "", {}},
+        ClickCase{"PackagedProgramGoesToTheBrowserAsAPage", C::WebsiteLabel, "/tmp/2Vexel-0/run.desktop", "",
+                  {"page /tmp/2Vexel-0/run.desktop"}},
+        ClickCase{"EmailOnTheLinkLine", C::WebsiteLabel, "", "ann@example.org", {"web mailto:ann@example.org"}},
         ClickCase{"EmailOnTheAuthorLine", C::AuthorLabel, "http://example.org", "ann@example.org",
-                  {"mailto:ann@example.org"}},
+                  {"web mailto:ann@example.org"}},
         ClickCase{"EmptyLinkOpensNothing", C::WebsiteLabel, "", "", {}},
-        ClickCase{"CreditLine", C::_TextWebsite, "", "", {"https://websaver.example.org/"}}),
+        ClickCase{"CreditLine", C::_TextWebsite, "", "", {"web https://websaver.example.org/"}}),
     [](const testing::TestParamInfo<ClickCase>& info) { return info.param.Name; });
 
 struct BannerClickCase {
@@ -397,8 +403,11 @@ TEST_P(BannerClickTest, BannerOpensItsAddress)
 
 INSTANTIATE_TEST_SUITE_P(Table, BannerClickTest,
                          testing::Values(BannerClickCase{"NoAddress", "", {}},
-                                         BannerClickCase{"WithScheme", "https://example.org/b", {"https://example.org/b"}},
-                                         BannerClickCase{"WithoutScheme", "example.org/b", {"http://example.org/b"}}),
+                                         BannerClickCase{"WithScheme", "https://example.org/b",
+                                                         {"web https://example.org/b"}},
+                                         BannerClickCase{"WithoutScheme", "example.org/b", {"web http://example.org/b"}},
+                                         BannerClickCase{"FileAddressIsRefused", "file:///tmp/2Vexel-0/run.jar", {}},
+                                         BannerClickCase{"OtherSchemeIsRefused", "ftp://example.org/b", {}}),
                          [](const testing::TestParamInfo<BannerClickCase>& info) { return info.param.Name; });
 
 struct BannerCase {
@@ -474,6 +483,36 @@ TEST_F(ConfigFormTest, ReadmeComesOutOfThePackage)
     EXPECT_EQ(test::ReadFile(Process.Folder.WorkFolder + "readme.txt"), "packaged");
 }
 
+// A readme of a gigabyte, nearly all of it a hole in the file: only its first
+// 64 KiB are read, and the page says that the text was cut.
+TEST_F(ConfigFormTest, LongReadmeIsCutWithANote)
+{
+    const std::string path = Root.Write("install/readme.txt", "About this saver\r\n");
+    std::filesystem::resize_file(path, 1ull << 30);
+    Show();
+    const std::string& text = Control(C::memo1).Text;
+    const std::string note = "\r\n\r\n[The readme is longer; only its first 64 KiB are shown.]";
+    ASSERT_EQ(text.size(), 64 * 1024 + note.size());
+    EXPECT_TRUE(text.starts_with("About this saver\r\n"));
+    EXPECT_TRUE(text.ends_with(note));
+}
+
+TEST_F(ConfigFormTest, ReadmeOfExactlyTheShownLengthIsWhole)
+{
+    const std::string whole(64 * 1024, 'a');
+    Root.Write("install/readme.txt", whole);
+    Show();
+    EXPECT_EQ(Control(C::memo1).Text, whole);
+}
+
+TEST_F(ConfigFormTest, ReadmeIsNeverCutInsideACharacter)
+{
+    const std::string before(64 * 1024 - 1, 'a');
+    Root.Write("install/readme.txt", before + "\xC3\xA9 and more");
+    Show();
+    EXPECT_TRUE(Control(C::memo1).Text.starts_with(before + "\r\n\r\n[The readme is longer"));
+}
+
 struct NoUserSettingCase {
     const char* Name;
     bool HasReadme;
@@ -542,10 +581,17 @@ TEST_F(ConfigFormTest, OkOfAPackagedSaverAlsoWritesTheUserStore)
     EXPECT_EQ(Store.Keys.at(OverridesKey).at("WebInterval").Dword, 15u);
 }
 
-TEST_F(ConfigFormTest, StoreFailureIsShownAndTheDialogStaysOpen)
+struct StoreFailureCase {
+    const char* Name;
+    std::function<void(FakeRegistryStore&)> Break;
+};
+
+class StoreFailureTest : public ConfigFormTest, public testing::WithParamInterface<StoreFailureCase> {};
+
+TEST_P(StoreFailureTest, FailureIsShownAndTheDialogStaysOpen)
 {
     Process.Start.PackageFound = true;
-    Store.FailingValue = "MouseMoveExit";
+    GetParam().Break(Store);
     Show();
     View.Controls[C::WebIntervalSpin].Text = "15";
     Form._BtnOKClick();
@@ -554,6 +600,14 @@ TEST_F(ConfigFormTest, StoreFailureIsShownAndTheDialogStaysOpen)
     EXPECT_EQ(Setting.WebInterval, 15);
     EXPECT_EQ(SavedSettings().Find("Set", "WebInterval"), "15");
 }
+
+// A key the store cannot open (its file damaged) fails like a value that
+// cannot be set.
+INSTANTIATE_TEST_SUITE_P(
+    Table, StoreFailureTest,
+    testing::Values(StoreFailureCase{"ValueCannotBeSet", [](FakeRegistryStore& s) { s.FailingValue = "MouseMoveExit"; }},
+                    StoreFailureCase{"KeyCannotBeOpened", [](FakeRegistryStore& s) { s.CanCreate = false; }}),
+    [](const testing::TestParamInfo<StoreFailureCase>& info) { return info.param.Name; });
 
 TEST_F(ConfigFormTest, ReadOnlySettingsFileIsLeftAndOkStillCloses)
 {

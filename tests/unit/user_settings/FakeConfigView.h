@@ -120,9 +120,11 @@ private:
     State Blank;
 };
 
+// Records "web <address>" and "page <path>" for each link handed over.
 class FakeShell final : public Shell {
 public:
-    void Open(const std::string& address) override { Opened.push_back(address); }
+    void OpenWebAddress(const std::string& address) override { Opened.push_back("web " + address); }
+    void OpenLocalPageInBrowser(const std::string& path) override { Opened.push_back("page " + path); }
     std::vector<std::string> Opened;
 };
 

@@ -206,12 +206,29 @@ TEST(UserOverridesTest, ValueThatCannotBeSetStopsTheWritingWithItsName)
     EXPECT_EQ(store.Keys.at(Key).size(), 5u);
 }
 
-TEST(UserOverridesTest, KeyThatCannotBeCreatedIsLeftQuietly)
+TEST(UserOverridesTest, KeyThatCannotBeCreatedIsReportedForTheFirstValue)
 {
     FakeRegistryStore store;
     store.CanCreate = false;
-    EXPECT_NO_THROW(WriteUserOverrides(store, Exe, TSaverSetting{}));
+    try {
+        WriteUserOverrides(store, Exe, TSaverSetting{});
+        FAIL() << "no error";
+    } catch (const RegistryError& error) {
+        EXPECT_STREQ(error.what(), "Failed to set data for 'MouseMoveExit'");
+    }
     EXPECT_TRUE(store.SetNames.empty());
+}
+
+// Through the real store: a damaged key file is reported and kept byte for
+// byte, never replaced by the new choices.
+TEST(UserOverridesTest, DamagedKeyFileIsReportedAndKept)
+{
+    TempFolder root;
+    const std::string damaged = "REGEDIT4\n\n[K]\n\"WebInterval\"=dword:xyz\n";
+    const std::string file = root.Write("software/vexel2soft/ocean.scr.reg", damaged);
+    platform::RegistryStoreFile store(root.Path());
+    EXPECT_THROW(WriteUserOverrides(store, "/a/ocean.scr", TSaverSetting{}), RegistryError);
+    EXPECT_EQ(test::ReadFile(file), damaged);
 }
 
 // Through the real store: what OK writes is what the next start reads, and

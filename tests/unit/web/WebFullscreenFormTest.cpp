@@ -68,8 +68,8 @@ TEST_F(WebFullscreenFormTest, BrowserFailureShowsTheMessageAndStopsShowingButInp
     Window.BrowserCanBeCreated = false;
     Make().FormShow();
     EXPECT_EQ(Log, (CallLog{"input filter", "maximize", "topmost", "create browser",
-                            "message Error: Creating Web Explorer failed, Please use Windows 98/ME, Windows 2000/XP "
-                            "or higher version of Windows"}));
+                            "message Error: Creating the web browser failed: the WebKitGTK web engine could not "
+                            "be started."}));
     EXPECT_FALSE(PageTimer().Enabled());
     EXPECT_EQ(Form->MainBrowser(), nullptr);
 
