@@ -160,7 +160,7 @@ class UserFolderTest(SaverTestCase):
                 raise AssertionError(f"the saver ended early ({process.returncode}): "
                                      f"{process.stderr.read().decode(errors='replace')}")
             return self.pixel(*CENTRE) == LIME
-        wait_until(shown, timeout=60, interval=0.2, what="the page")
+        wait_until(shown, interval=0.2, what="the page")
         self.assertTrue(sandboxed_page_processes(process.pid), "the page process runs unconfined")
         while_running(process.pid)
         for area in self.stand_in_areas():
@@ -168,11 +168,11 @@ class UserFolderTest(SaverTestCase):
                 self.assertEqual(stat.S_IMODE(os.lstat(folder).st_mode), 0o700, folder)
 
         subprocess.run(["xdotool", "key", "x"], env=self.env, check=True, capture_output=True)
-        wait_until(lambda: process.poll() is not None, timeout=30, what="the saver to end")
+        wait_until(lambda: process.poll() is not None, what="the saver to end")
         log = process.stderr.read().decode(errors="replace")
         self.assertEqual(process.returncode, 0, log)
         self.assertEqual(self.stand_in_areas(), [], "the stand-ins outlived the run")
-        wait_until(lambda: not processes_marked(marker), timeout=20, interval=0.2,
+        wait_until(lambda: not processes_marked(marker), interval=0.2,
                    what="every process of the run to end")
         return log
 

@@ -102,10 +102,10 @@ class RunningSaverCase(SaverTestCase):
             out = subprocess.run(["import", "-window", "root", "-crop", "1x1+512+300", "-depth", "8", "txt:-"],
                                  env=self.env, capture_output=True, text=True, check=True).stdout
             return "#000000" not in out
-        wait_until(page_shown, timeout=60, interval=0.2, what="the saver's first page")
+        wait_until(page_shown, interval=0.2, what="the saver's first page")
         self.assertEqual(os.path.realpath(f"/proc/{process.pid}/exe"), os.path.realpath(runtime))
         subprocess.run(["xdotool", "key", "x"], env=self.env, check=True)
-        wait_until(lambda: process.poll() is not None, timeout=20, what="the saver to end")
+        wait_until(lambda: process.poll() is not None, what="the saver to end")
         self.assertEqual(process.returncode, 0, process.stderr.read().decode(errors="replace"))
 
 
@@ -175,7 +175,7 @@ class UpgradeTest(RunningSaverCase):
         # With no installed runtime that can take the run, the user is told
         # what to do.
         os.remove(installed_runtime)
-        result = self.run_to_end(saver, "/s", timeout=60)
+        result = self.run_to_end(saver, "/s")
         self.assertEqual(result.returncode, 1)
         self.assertIn(b"Install the websaver runtime, or rebuild the saver with websaver-build", result.stderr)
 
