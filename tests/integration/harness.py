@@ -297,6 +297,32 @@ class SaverTestCase(unittest.TestCase):
     def run_to_end(self, executable, *args, timeout=EVENT_DEADLINE):
         return subprocess.run([executable, *args], env=self.env, capture_output=True, timeout=timeout)
 
+    def lime_page_saver(self, name="saver", **settings):
+        """An unpackaged saver of one lime page in a folder of its own under
+        the user's root, with its settings file next to it."""
+        folder = os.path.join(self.user.root, name)
+        os.makedirs(folder)
+        page = os.path.join(folder, "lime.html")
+        with open(page, "w") as f:
+            f.write("<!DOCTYPE html><html><body style='margin:0;background:lime'></body></html>")
+        executable = os.path.join(folder, "test.scr")
+        shutil.copy(WEBSAVER, executable)
+        lines = ["[Set]"] + [f"{key}={value}" for key, value in settings.items()] + ["[Web]", f"{page}=1"]
+        with open(os.path.join(folder, "test.002"), "w") as f:
+            f.write("\n".join(lines) + "\n")
+        return executable
+
+    def wait_for_a_page(self, process, what):
+        """Waits until the middle of the screen shows something other than
+        black; the run must stay up meanwhile."""
+        def page_shown():
+            if process.poll() is not None:
+                raise AssertionError(f"the saver ended early: {process.stderr.read().decode(errors='replace')}")
+            out = subprocess.run(["import", "-window", "root", "-crop", "1x1+512+300", "-depth", "8", "txt:-"],
+                                 env=self.env, capture_output=True, text=True, check=True).stdout
+            return "#000000" not in out
+        wait_until(page_shown, interval=0.2, what=what)
+
     def copy_runtime(self, name):
         """A copy of the runtime under another file name, as users install it."""
         path = os.path.join(self.user.root, name)

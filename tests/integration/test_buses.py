@@ -9,7 +9,7 @@ import re
 import shutil
 import subprocess
 
-from harness import (SaverTestCase, WEBSAVER, end_processes_of, engine_sandbox_unavailable, processes_of,
+from harness import (SaverTestCase, end_processes_of, engine_sandbox_unavailable, processes_of,
                      sandboxed_page_processes, wait_until, without_container_markers)
 from test_dialog import CAPTION, press_close_box
 
@@ -28,20 +28,6 @@ class BusTest(SaverTestCase):
         # environment names one, and the runtime folder holds none.
         for name in ("DBUS_SESSION_BUS_ADDRESS", "NO_AT_BRIDGE", "AT_SPI_BUS_ADDRESS", "WEBKIT_A11Y_BUS_ADDRESS"):
             self.env.pop(name, None)
-
-    def saver(self, **settings):
-        """A saver of one lime page, with its settings file next to it."""
-        folder = os.path.join(self.user.root, "saver")
-        os.makedirs(folder)
-        page = os.path.join(folder, "lime.html")
-        with open(page, "w") as f:
-            f.write("<!DOCTYPE html><html><body style='margin:0;background:lime'></body></html>")
-        executable = os.path.join(folder, "test.scr")
-        shutil.copy(WEBSAVER, executable)
-        lines = ["[Set]"] + [f"{key}={value}" for key, value in settings.items()] + ["[Web]", f"{page}=1"]
-        with open(os.path.join(folder, "test.002"), "w") as f:
-            f.write("\n".join(lines) + "\n")
-        return executable
 
     def start_sandboxed(self, executable, *args):
         """Starts the saver where the engine confines its page processes."""
@@ -83,7 +69,7 @@ class BusTest(SaverTestCase):
         address = f"unix:path={self.user.root}/ended-login/bus"
         self.env["DBUS_SESSION_BUS_ADDRESS"] = address
         record = self.register_recorders(also_record="DBUS_SESSION_BUS_ADDRESS", browser=["text/html"])["browser"]
-        process = self.start_sandboxed(self.saver(WebLastPage=1), "/s")
+        process = self.start_sandboxed(self.lime_page_saver(WebLastPage=1), "/s")
         self.wait_for_page(process)
         self.assertTrue(sandboxed_page_processes(process.pid), "the page process runs unconfined")
         log = self.end_with_key(process)
@@ -127,7 +113,7 @@ class BusTest(SaverTestCase):
     def test_an_accessibility_bus_left_on_the_display_by_an_earlier_run_is_refused(self):
         address = self.leave_buses_of_an_earlier_run()
         self.assertIn("/earlier-run/", address)
-        process = self.start_sandboxed(self.saver(), "/s")
+        process = self.start_sandboxed(self.lime_page_saver(), "/s")
         self.wait_for_page(process)
         self.assertTrue(sandboxed_page_processes(process.pid), "the page process runs unconfined")
         log = self.end_with_key(process)
@@ -135,13 +121,13 @@ class BusTest(SaverTestCase):
         self.assert_nothing_left()
 
     def test_a_run_without_a_session_bus_leaves_no_process(self):
-        process = self.start(self.saver(), "/s")
+        process = self.start(self.lime_page_saver(), "/s")
         self.wait_for_page(process)
         self.end_with_key(process)
         self.assert_nothing_left()
 
     def test_the_settings_dialog_without_a_session_bus_leaves_no_process(self):
-        process = self.start(self.saver(), "/c")
+        process = self.start(self.lime_page_saver(), "/c")
 
         def dialog():
             found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^" + CAPTION], env=self.env,

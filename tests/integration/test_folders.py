@@ -13,12 +13,11 @@ mount is also what makes a folder that cannot be written."""
 
 import os
 import shlex
-import shutil
 import stat
 import subprocess
 import unittest
 
-from harness import (SaverTestCase, WEBSAVER, engine_sandbox_unavailable, process_tree, sandboxed_page_processes,
+from harness import (SaverTestCase, engine_sandbox_unavailable, process_tree, sandboxed_page_processes,
                      wait_until, without_container_markers)
 
 CENTRE = (512, 384)
@@ -101,21 +100,8 @@ class UserFolderTest(SaverTestCase):
         reason = engine_sandbox_unavailable(os.path.join(self.user.root, "probe-root"))
         if reason:
             self.skipTest(f"the browser engine's sandbox cannot run here: {reason}")
-        self.saver_path = self.saver()
+        self.saver_path = self.lime_page_saver()
         self.runs = 0
-
-    def saver(self, name="saver", settings=""):
-        """A saver of one lime page, with its settings file next to it."""
-        folder = os.path.join(self.user.root, name)
-        os.makedirs(folder)
-        page = os.path.join(folder, "lime.html")
-        with open(page, "w") as f:
-            f.write("<!DOCTYPE html><html><body style='margin:0;background:lime'></body></html>")
-        executable = os.path.join(folder, "test.scr")
-        shutil.copy(WEBSAVER, executable)
-        with open(os.path.join(folder, "test.002"), "w") as f:
-            f.write(f"[Set]\n{settings}\n[Web]\n{page}=1\n")
-        return executable
 
     def make_unusable(self, path, fault, holding=None):
         """Makes `path` unusable as `fault` says; returns the read-only mounts
@@ -238,7 +224,7 @@ class UserFolderTest(SaverTestCase):
         record = self.register_recorders(also_record="HOME", browser=["text/html"])["browser"]
         home = os.path.join(self.user.root, "home-file")
         made, _ = self.make_unusable(home, FAULTS[1])
-        log = self.run_saver(dict(self.env, HOME=home), made, saver=self.saver("last-page-saver", "WebLastPage=1"))
+        log = self.run_saver(dict(self.env, HOME=home), made, saver=self.lime_page_saver("last-page-saver", WebLastPage=1))
         self.assertIn("for this run HOME is ", log)
         wait_until(lambda: os.path.exists(record) and os.path.getsize(record), what="the browser to start")
         with open(record) as f:

@@ -67,13 +67,7 @@ class InstallTest(SaverTestCase):
         self.env["LD_LIBRARY_PATH"] = os.path.join(root, self.support_folder.lstrip("/"))
         process = self.start(saver, "/s")
 
-        def page_shown():
-            if process.poll() is not None:
-                raise AssertionError(f"the demo ended early: {process.stderr.read().decode(errors='replace')}")
-            out = subprocess.run(["import", "-window", "root", "-crop", "1x1+512+300", "-depth", "8", "txt:-"],
-                                 env=self.env, capture_output=True, text=True, check=True).stdout
-            return "#000000" not in out
-        wait_until(page_shown, interval=0.2, what="the demo's first page")
+        self.wait_for_a_page(process, "the demo's first page")
         subprocess.run(["xdotool", "key", "x"], env=self.env, check=True)
         wait_until(lambda: process.poll() is not None, what="the demo to end")
         self.assertEqual(process.returncode, 0)

@@ -96,13 +96,7 @@ class RunningSaverCase(SaverTestCase):
         key ends it."""
         process = self.start(saver, *arguments)
 
-        def page_shown():
-            if process.poll() is not None:
-                raise AssertionError(f"the saver ended early: {process.stderr.read().decode(errors='replace')}")
-            out = subprocess.run(["import", "-window", "root", "-crop", "1x1+512+300", "-depth", "8", "txt:-"],
-                                 env=self.env, capture_output=True, text=True, check=True).stdout
-            return "#000000" not in out
-        wait_until(page_shown, interval=0.2, what="the saver's first page")
+        self.wait_for_a_page(process, "the saver's first page")
         self.assertEqual(os.path.realpath(f"/proc/{process.pid}/exe"), os.path.realpath(runtime))
         subprocess.run(["xdotool", "key", "x"], env=self.env, check=True)
         wait_until(lambda: process.poll() is not None, what="the saver to end")
