@@ -324,6 +324,42 @@ TEST_F(MpegDllTest, TheEndIsWrittenIntoTheFlagAndRestartPlaysAgainFromTheStart)
     EXPECT_TRUE(WaitFor([&] { return FlagSet(ended); }));
 }
 
+TEST_F(MpegDllTest, ARestartAfterTheStreamWasClosedOrOpenedAnewLeavesTheFlagOfTheOldPlayAlone)
+{
+    const std::string mp3 = MakeMp3(Folder, "short.mp3", 44100, 2, 0.3, "-b 128");
+    for (const bool closeFirst : {true, false}) {
+        auto ended = std::make_unique<uint8_t>(0);
+        PlaySilently(mp3, ended.get());
+        ASSERT_TRUE(WaitFor([&] { return FlagSet(*ended); }));
+        if (closeFirst)
+            Close();
+        std::atomic_ref<uint8_t>(*ended).store(0);
+        Open(mp3.c_str(), MPEGDLL_INPUT_FILE, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_EQ(Restart(), 0);
+        ASSERT_TRUE(WaitFor([] { return GetPlayerMode() == MPEGDLL_MODE_STOPPED; })) << closeFirst;
+        // The caller was free to release the flag with the old stream; the
+        // play that just ended must not have written into it.
+        EXPECT_EQ(std::atomic_ref<uint8_t>(*ended).load(), 0) << closeFirst;
+        Close();
+    }
+}
+
+TEST_F(MpegDllTest, ALengthBeyondTheRangeOfTheExportsReadsAsTheLargestNotAsAWrappedNumber)
+{
+    // The frame count of the encoder's info tag is raised to 2^31 - 1
+    // frames, about 650 days: the decoder trusts the tag for the length.
+    const std::string mp3 = MakeMp3(Folder, "endless.mp3", 44100, 2, 0.3, "-b 128");
+    std::string bytes = ReadFile(mp3);
+    const size_t tag = bytes.find("Info");
+    ASSERT_NE(tag, std::string::npos);
+    bytes.replace(tag + 8, 4, std::string("\x7f\xff\xff\xff", 4));
+    std::ofstream(mp3, std::ios::binary | std::ios::trunc) << bytes;
+
+    Open(mp3.c_str(), MPEGDLL_INPUT_FILE, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_EQ(LastError(), 0);
+    EXPECT_EQ(GetLength(), INT32_MAX);
+}
+
 TEST_F(MpegDllTest, StopAndCloseEndThePlayingThreadAndTheFlagIsNeverWrittenAfterwards)
 {
     const std::string mp3 = MakeMp3(Folder, "long.mp3", 44100, 2, 10, "-b 128");
