@@ -105,8 +105,9 @@ void Playback::End()
 
 void Playback::Run()
 {
+    ThreadPriority scheduling;
     int32_t appliedPriority = Priority.load();
-    ApplyThreadPriority(appliedPriority);
+    scheduling.Apply(appliedPriority);
     const StreamFormat& format = Source.Format();
     if (OpensDefaultOutput)
         Request.Sink = OpenDefaultOutput(format.Rate, format.Channels);
@@ -121,7 +122,7 @@ void Playback::Run()
 
     for (;;) {
         if (const int32_t wanted = Priority.load(); wanted != appliedPriority) {
-            ApplyThreadPriority(wanted);
+            scheduling.Apply(wanted);
             appliedPriority = wanted;
         }
         std::optional<Clock::time_point> due;

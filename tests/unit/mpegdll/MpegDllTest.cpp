@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -387,6 +391,55 @@ TEST_F(MpegDllTest, EveryThreadPriorityIsTakenWithoutAnError)
         PlaySilently(mp3, &ended);
         EXPECT_TRUE(WaitFor([&] { return FlagSet(ended); })) << priority;
     }
+}
+
+// Whether this process may undo a lower priority: leave the idle scheduling
+// class and go back to a lower nice value. Without the right (root, or a
+// nice limit that allows it) no thread can, and there is nothing to check.
+bool MayRaiseThreadPriority()
+{
+    bool may = false;
+    std::thread([&] {
+        const sched_param none{};
+        const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+        may = sched_setscheduler(0, SCHED_IDLE, &none) == 0 && sched_setscheduler(0, SCHED_OTHER, &none) == 0 &&
+              setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), nice + 1) == 0 &&
+              setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), nice) == 0;
+    }).join();
+    return may;
+}
+
+TEST_F(MpegDllTest, APriorityThatIsLeftIsUndoneOnThePlayingThread)
+{
+    if (!MayRaiseThreadPriority())
+        GTEST_SKIP() << "this process may not raise a thread's priority";
+    const std::string mp3 = MakeMp3(Folder, "long.mp3", 44100, 2, 10, "-b 128");
+    const int normalNice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+    SetPriority(-15);
+    uint8_t ended = 0;
+    PlaySilently(mp3, &ended);
+    const std::vector<int> players = ThreadIdsNamed("mpegdll-play");
+    ASSERT_EQ(players.size(), 1u);
+    const int player = players.front();
+    const auto scheduledAs = [&](int policy, int nice) {
+        return sched_getscheduler(player) == policy &&
+               (policy == SCHED_IDLE || getpriority(PRIO_PROCESS, static_cast<id_t>(player)) == nice);
+    };
+
+    struct Step {
+        int32_t Priority;
+        int Policy;
+        int NiceOffset;
+    };
+    for (const Step step : {Step{-15, SCHED_IDLE, 0}, Step{-2, SCHED_OTHER, 10}, Step{0, SCHED_OTHER, 0},
+                            Step{-15, SCHED_IDLE, 0}, Step{1, SCHED_OTHER, -5}, Step{-1, SCHED_OTHER, 5},
+                            Step{0, SCHED_OTHER, 0}}) {
+        SetPriority(step.Priority);
+        ASSERT_TRUE(WaitFor([&] { return scheduledAs(step.Policy, normalNice + step.NiceOffset); }))
+            << "priority " << step.Priority << ": policy " << sched_getscheduler(player) << ", nice "
+            << getpriority(PRIO_PROCESS, static_cast<id_t>(player));
+    }
+    EXPECT_EQ(ended, 0);
 }
 
 // An MP3 in memory, read through the stream callbacks.
