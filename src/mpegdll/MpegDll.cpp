@@ -152,6 +152,7 @@ public:
     }
 
     const StreamFormat& Format() const { return Source.Format(); }
+    int64_t LengthSamples() const { return Source.LengthSamples(); }
 
 private:
     bool Running() const { return Current && !Current->Ended(); }
@@ -315,7 +316,7 @@ int32_t GetCurrentPos(void)
 
 int32_t GetLength(void)
 {
-    return Ask([](Player& player) { return SamplesToMs(player.Format().LengthSamples, player.Format().Rate); });
+    return Ask([](Player& player) { return SamplesToMs(player.LengthSamples(), player.Format().Rate); });
 }
 
 int32_t ResetPlayerMode(void)

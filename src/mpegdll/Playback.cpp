@@ -142,6 +142,8 @@ void Playback::Run()
 
         const int64_t position = Position.load();
         int64_t frames = static_cast<int64_t>(Source.Decode(block.data(), block.size())) / format.BytesPerFrame;
+        if (frames == 0)
+            Source.ReachedEnd(position);
         if (Request.EndSample > 0)
             frames = std::clamp<int64_t>(Request.EndSample - position, 0, frames);
         if (frames == 0) {

@@ -120,6 +120,10 @@ MPEGDLL_EXPORT int32_t GetLayer(void);
 /* One of the MPEGDLL_MODE_ values. */
 MPEGDLL_EXPORT int32_t GetPlayerMode(void);
 MPEGDLL_EXPORT int32_t GetCurrentPos(void);
+/* Exact when the stream's header gives it (an encoder's info tag) and once a
+ * play has reached the end of the stream; until then, for a stream without
+ * such a header, an estimate from its first frame. Open never reads the whole
+ * stream to count it. */
 MPEGDLL_EXPORT int32_t GetLength(void);
 /* Stops a running or paused play without an error when none runs. */
 MPEGDLL_EXPORT int32_t ResetPlayerMode(void);

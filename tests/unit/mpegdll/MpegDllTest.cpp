@@ -448,6 +448,7 @@ struct MemoryStream {
     size_t At = 0;
     bool Seekable = true;
     bool Closed = false;
+    size_t BytesRead = 0;
 
     static MemoryStream& Of(void* user) { return *static_cast<MemoryStream*>(user); }
     static void OpenStream(void* user, uint8_t* nonseekable, void** context)
@@ -468,6 +469,7 @@ struct MemoryStream {
         const size_t n = std::min<size_t>(static_cast<size_t>(count), s.Data.size() - s.At);
         std::memcpy(buffer, s.Data.data() + s.At, n);
         s.At += n;
+        s.BytesRead += n;
         *read = static_cast<int32_t>(n);
         *result = 1;
     }
@@ -491,6 +493,26 @@ struct MemoryStream {
              &StreamSize, this);
     }
 };
+
+TEST_F(MpegDllTest, OpeningAStreamWithoutItsLengthInAHeaderReadsOnlyItsStartAndAPlayToTheEndTellsTheLength)
+{
+    // Variable bit rate and no info tag: only a read of every frame tells
+    // the exact length.
+    const std::string mp3 = MakeMp3(Folder, "untagged.mp3", 44100, 2, 20, "-V 2 -t");
+    MemoryStream stream{ReadFile(mp3)};
+    stream.OpenIn();
+    ASSERT_EQ(LastError(), 0);
+    EXPECT_LT(stream.BytesRead, stream.Data.size() / 4);
+
+    const std::string out = Folder.Path() + "untagged.wav";
+    SetOutputDevice(MPEGDLL_DEVICE_WAVFILE, out.c_str());
+    uint8_t ended = 0;
+    ASSERT_EQ(Play(0, 0, &ended), 0);
+    ASSERT_TRUE(WaitFor([&] { return FlagSet(ended); }));
+    const auto decodedMs = static_cast<int32_t>(ReadWav(Reference(mp3)).Samples.size() / 2 * 1000 / 44100);
+    EXPECT_NEAR(GetLength(), decodedMs, 1);
+    Close(); // while the stream that the callbacks read still exists
+}
 
 TEST_F(MpegDllTest, StreamModeDecodesTheSameAsFileMode)
 {
