@@ -30,6 +30,7 @@ quiet machine, as other load shows in it. Not part of the tests.
 """
 
 import argparse
+import base64
 import datetime
 import json
 import os
@@ -395,6 +396,68 @@ def exit_latency():
         run.sleep_until(3)
         return run.press_key_and_time_exit()
     compare("key press to process exit", "s", key_to_exit)
+    exit_during_extraction()
+
+
+def exit_during_extraction(megabytes=300):
+    """The saver alone, against its own figure on a still page: its second
+    page is a packaged item of `megabytes` MB (deflated text, so that it is
+    both copied and inflated), and the key comes as soon as a file of the
+    item shows in the work folder. A run where the item was already written
+    by then measures nothing and is left out."""
+    content = UserEnvironment()
+    try:
+        folder = os.path.join(content.root, "content")
+        os.makedirs(folder)
+        with open(os.path.join(folder, "first.html"), "w") as f:
+            f.write("<!DOCTYPE html><html><body style='background:#c00'>first</body></html>")
+        with open(os.path.join(folder, "big.html"), "wb") as f:
+            for _ in range(megabytes):
+                f.write(base64.b64encode(os.urandom(3 << 18)))
+        ini = os.path.join(folder, "big.ini")
+        with open(ini, "w") as f:
+            f.write("[Set]\r\nWebInterval=1\r\n[Web]\r\nfirst.html=1\r\nbig.html=1\r\n")
+        saver = os.path.join(content.root, "big.scr")
+        subprocess.run([os.path.join(BIN, "websaver-build"), ini, saver], check=True, capture_output=True)
+        os.remove(os.path.join(folder, "big.html"))
+        figures, late = [], 0
+        for _ in range(REPEATS):
+            seconds = key_to_exit_while_extracting(saver)
+            if seconds is None:
+                late += 1
+            else:
+                figures.append(seconds)
+    finally:
+        content.cleanup()
+    median = f"{statistics.median(figures):.3f} s" if figures else "nothing measured"
+    print(f"key press to process exit while a {megabytes} MB page item is extracted, saver only: median {median}; "
+          f"runs {['%.3f' % v for v in figures]}" + (f"; {late} runs left out, the item was written first" if late
+                                                       else ""))
+    sys.stdout.flush()
+
+
+def key_to_exit_while_extracting(saver):
+    user = UserEnvironment()
+    x = XServer()
+    env = dict(user.env, DISPLAY=x.display, **NO_BUSES)
+    try:
+        subprocess.run(["xdotool", "mousemove", "400", "300"], env=env, check=True)
+        process = subprocess.Popen([saver, "/s"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        work = user.work_folder
+
+        def item_being_written():
+            # Once the first page is in place, a new file is the big item's.
+            names = os.listdir(work) if os.path.isdir(work) else []
+            return "first.html" in names and any(name.startswith((".websaver-", "big.html")) for name in names)
+        wait_until(item_being_written, timeout=120, interval=0.005, what="the big item to be written")
+        writing = "big.html" not in os.listdir(work)
+        pressed = time.monotonic()
+        subprocess.run(["xdotool", "key", "x"], env=env, check=True)
+        process.wait(timeout=120)
+        return time.monotonic() - pressed if writing else None
+    finally:
+        x.stop()
+        user.cleanup()
 
 
 def soak(minutes):

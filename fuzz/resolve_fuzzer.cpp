@@ -24,6 +24,7 @@ public:
             std::abort();
         return false;
     }
+    void StopExtracting() override {}
 };
 
 } // namespace

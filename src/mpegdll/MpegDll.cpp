@@ -8,7 +8,9 @@
 
 #include <mpg123.h>
 
+#include <algorithm>
 #include <atomic>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -22,9 +24,13 @@ int64_t MsToSamples(int64_t ms, long rate)
     return ms * rate / 1000;
 }
 
+// The exports count milliseconds in 32 bits: a time past their range (about
+// 24.8 days) reads as the largest one instead of wrapping to a negative one.
 int32_t SamplesToMs(int64_t samples, long rate)
 {
-    return rate > 0 ? static_cast<int32_t>(samples * 1000 / rate) : 0;
+    if (rate <= 0)
+        return 0;
+    return static_cast<int32_t>(std::min<int64_t>(samples * 1000 / rate, std::numeric_limits<int32_t>::max()));
 }
 
 class Player {
@@ -41,10 +47,14 @@ public:
         return InputError;
     }
 
+    // The flag of the last play belongs to that play's caller, who may free
+    // it once the stream is closed: a later Restart must not write to it.
     void Close()
     {
         Current.reset();
         Source.Close();
+        EndFlag = nullptr;
+        EndSample = 0;
     }
 
     ErrorCode SetOutputDevice(int32_t device, const char* filename)
@@ -142,6 +152,7 @@ public:
     }
 
     const StreamFormat& Format() const { return Source.Format(); }
+    int64_t LengthSamples() const { return Source.LengthSamples(); }
 
 private:
     bool Running() const { return Current && !Current->Ended(); }
@@ -305,7 +316,7 @@ int32_t GetCurrentPos(void)
 
 int32_t GetLength(void)
 {
-    return Ask([](Player& player) { return SamplesToMs(player.Format().LengthSamples, player.Format().Rate); });
+    return Ask([](Player& player) { return SamplesToMs(player.LengthSamples(), player.Format().Rate); });
 }
 
 int32_t ResetPlayerMode(void)

@@ -114,14 +114,8 @@ ErrorCode MpegSource::ReadFormat()
     Facts.Rate = rate;
     Facts.Channels = channels;
     Facts.BytesPerFrame = channels * 2;
-    // A length that the stream's own header does not give exactly comes
-    // from one scan of a seekable stream (a second read of the whole file,
-    // so only when needed); other streams keep the decoder's estimate.
-    long accurate = 0;
-    if (Seekable() && (mpg123_getstate(Handle, MPG123_ACCURATE, &accurate, nullptr) != MPG123_OK || !accurate))
-        mpg123_scan(Handle);
     const off_t length = mpg123_length(Handle);
-    Facts.LengthSamples = length > 0 ? length : 0;
+    Length.store(length > 0 ? length : 0);
     mpg123_frameinfo2 info{};
     if (mpg123_info2(Handle, &info) == MPG123_OK) {
         Facts.Layer = info.layer;
@@ -143,6 +137,12 @@ void MpegSource::Close()
     NonSeekable = false;
     Context = nullptr;
     Facts = StreamFormat{};
+    Length.store(0);
+}
+
+void MpegSource::ReachedEnd(int64_t samples)
+{
+    Length.store(samples);
 }
 
 int64_t MpegSource::PositionSamples() const

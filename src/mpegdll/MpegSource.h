@@ -3,6 +3,7 @@
 #include "mpegdll/ErrorCode.h"
 #include "mpegdll/mpegdll.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <sys/types.h>
@@ -27,7 +28,6 @@ struct StreamFormat {
     long Rate = 0;
     int Channels = 0;
     int BytesPerFrame = 0; // one sample of every channel
-    int64_t LengthSamples = 0;
     int Layer = 0;
     int Bitrate = 0;
 };
@@ -49,6 +49,15 @@ public:
     bool IsOpen() const { return Handle != nullptr; }
     bool Seekable() const { return IsOpen() && !NonSeekable; }
     const StreamFormat& Format() const { return Facts; }
+    // The length in samples: what the stream's header tells (exact with an
+    // encoder's info tag, else an estimate from the first frame), and once a
+    // play has reached the end, where it ended. The stream is never read
+    // through only to count it: for a large file that would hold up whoever
+    // opens it. May be read from another thread than the one that uses the
+    // source.
+    int64_t LengthSamples() const { return Length.load(); }
+    // The decoder has reached the end of the stream at `samples`.
+    void ReachedEnd(int64_t samples);
     // The next sample to be decoded.
     int64_t PositionSamples() const;
 
@@ -77,6 +86,7 @@ private:
     StreamCallbacks Callbacks;
     void* Context = nullptr;
     StreamFormat Facts;
+    std::atomic<int64_t> Length = 0;
 };
 
 } // namespace mpegdll

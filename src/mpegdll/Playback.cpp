@@ -105,8 +105,9 @@ void Playback::End()
 
 void Playback::Run()
 {
+    ThreadPriority scheduling;
     int32_t appliedPriority = Priority.load();
-    ApplyThreadPriority(appliedPriority);
+    scheduling.Apply(appliedPriority);
     const StreamFormat& format = Source.Format();
     if (OpensDefaultOutput)
         Request.Sink = OpenDefaultOutput(format.Rate, format.Channels);
@@ -121,7 +122,7 @@ void Playback::Run()
 
     for (;;) {
         if (const int32_t wanted = Priority.load(); wanted != appliedPriority) {
-            ApplyThreadPriority(wanted);
+            scheduling.Apply(wanted);
             appliedPriority = wanted;
         }
         std::optional<Clock::time_point> due;
@@ -141,6 +142,8 @@ void Playback::Run()
 
         const int64_t position = Position.load();
         int64_t frames = static_cast<int64_t>(Source.Decode(block.data(), block.size())) / format.BytesPerFrame;
+        if (frames == 0)
+            Source.ReachedEnd(position);
         if (Request.EndSample > 0)
             frames = std::clamp<int64_t>(Request.EndSample - position, 0, frames);
         if (frames == 0) {

@@ -27,20 +27,25 @@ int NiceOffset(int32_t priority)
     return -15;     // time critical
 }
 
-void ApplyThreadPriority(int32_t priority)
+ThreadPriority::ThreadPriority()
 {
+    // On Linux the nice value belongs to each thread, and this one started
+    // with the value of the thread that made it.
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+    NormalNice = errno == 0 ? nice : 0;
+}
+
+void ThreadPriority::Apply(int32_t priority)
+{
+    const sched_param none{};
     if (IsIdlePriority(priority)) {
-        const sched_param none{};
         sched_setscheduler(0, SCHED_IDLE, &none);
         return;
     }
-    // On Linux the nice value belongs to each thread; the new thread starts
-    // with the one of the thread that made it.
-    errno = 0;
-    const int processNice = getpriority(PRIO_PROCESS, 0);
-    if (errno != 0)
-        return;
-    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), processNice + NiceOffset(priority));
+    if (sched_getscheduler(0) == SCHED_IDLE)
+        sched_setscheduler(0, SCHED_OTHER, &none);
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), NormalNice + NiceOffset(priority));
 }
 
 } // namespace mpegdll

@@ -15,6 +15,16 @@
  *
  * Positions and lengths are in milliseconds. Booleans are single bytes,
  * 0 false and anything else true.
+ *
+ * Every number crosses this boundary as 32 bits:
+ *  - Times are signed 32-bit milliseconds, about 24.8 days at most. A position
+ *    or length beyond that reads as 2147483647 (INT32_MAX), never as a wrapped
+ *    or negative number.
+ *  - Byte offsets and sizes of the stream callbacks are signed 32-bit, so a
+ *    stream read through them can be used only up to 2 GiB - 1: a seek the
+ *    library would need beyond that is not asked of the callback but fails
+ *    like a refused one, and a stream whose size does not fit reports -1
+ *    (unknown). A file opened by name has no such limit.
  */
 #ifndef MPEGDLL_H
 #define MPEGDLL_H
@@ -83,7 +93,9 @@ MPEGDLL_EXPORT int32_t Open(const char* name, int32_t mode, mpegdll_open_stream 
 /* 0 pauses the running play, 1 resumes it. */
 MPEGDLL_EXPORT int32_t Pause(int32_t resume);
 /* Plays the open stream again from its start, reporting its end through the
- * flag of the last Play. */
+ * flag of the last Play of this stream. Open and Close forget that flag: a
+ * Restart after them reports no end, so the caller may free the flag once it
+ * has closed the stream. */
 MPEGDLL_EXPORT int32_t Restart(void);
 /* Stops the running play; no end is reported. The stream stays open. */
 MPEGDLL_EXPORT int32_t Stop(void);
@@ -108,6 +120,10 @@ MPEGDLL_EXPORT int32_t GetLayer(void);
 /* One of the MPEGDLL_MODE_ values. */
 MPEGDLL_EXPORT int32_t GetPlayerMode(void);
 MPEGDLL_EXPORT int32_t GetCurrentPos(void);
+/* Exact when the stream's header gives it (an encoder's info tag) and once a
+ * play has reached the end of the stream; until then, for a stream without
+ * such a header, an estimate from its first frame. Open never reads the whole
+ * stream to count it. */
 MPEGDLL_EXPORT int32_t GetLength(void);
 /* Stops a running or paused play without an error when none runs. */
 MPEGDLL_EXPORT int32_t ResetPlayerMode(void);

@@ -187,10 +187,14 @@ void Mp3Class::AdvanceMusic()
 
 void Mp3Class::StreamEnded()
 {
-    if (OnStreamEnd)
-        OnStreamEnd();
-    else
+    if (!OnStreamEnd) {
         AdvanceMusic();
+        return;
+    }
+    // A copy runs: the handler may set a new one (the web window's music
+    // step does), which would destroy the one that is still running.
+    const std::function<void()> handler = OnStreamEnd;
+    handler();
 }
 
 void Mp3Class::PlayMp3(const std::string& path)

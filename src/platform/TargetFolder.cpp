@@ -102,8 +102,11 @@ bool PendingFile::Append(std::string_view bytes)
     return true;
 }
 
-bool PendingFile::AppendRange(const ReadOnlyFile& source, uint64_t offset, uint64_t length)
+bool PendingFile::AppendRange(const ReadOnlyFile& source, uint64_t offset, uint64_t length, const std::stop_token& stop)
 {
+    // Pieces small enough that a stop is seen within a moment, large enough
+    // that the calls cost nothing beside the copy.
+    constexpr uint64_t Piece = 16u << 20;
     auto in = static_cast<off_t>(offset);
     auto out = static_cast<off_t>(Size);
     uint64_t left = length;
@@ -111,7 +114,11 @@ bool PendingFile::AppendRange(const ReadOnlyFile& source, uint64_t offset, uint6
     // systems it may refuse, and sendfile does the same copy there.
     bool useSendfile = false;
     while (left > 0) {
-        const size_t chunk = left > 0x40000000u ? 0x40000000u : static_cast<size_t>(left);
+        if (stop.stop_requested()) {
+            LastError = ECANCELED;
+            return false;
+        }
+        const size_t chunk = left > Piece ? Piece : static_cast<size_t>(left);
         ssize_t copied;
         if (!useSendfile) {
             copied = ::copy_file_range(source.Descriptor(), &in, Fd, &out, chunk, 0);

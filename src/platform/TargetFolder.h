@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -39,8 +40,9 @@ public:
     bool Append(std::string_view bytes);
     // Copies `length` bytes from `offset` of `source` inside the kernel, so
     // large items never pass through this process's memory. False when the
-    // source ends early.
-    bool AppendRange(const ReadOnlyFile& source, uint64_t offset, uint64_t length);
+    // source ends early, or when `stop` is requested before the copy is done
+    // (it is looked at between pieces of a few MiB).
+    bool AppendRange(const ReadOnlyFile& source, uint64_t offset, uint64_t length, const std::stop_token& stop = {});
     uint64_t Written() const { return Size; }
     // Why the last write or commit failed, for a log line.
     std::string Failure() const;

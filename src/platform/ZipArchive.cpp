@@ -74,7 +74,8 @@ uint64_t SaturatingSum(const std::vector<UsableMember>& members)
     return total;
 }
 
-bool ExtractMember(zip_t* zip, const UsableMember& usable, const TargetFolder& folder, std::span<char> buffer)
+bool ExtractMember(zip_t* zip, const UsableMember& usable, const TargetFolder& folder, std::span<char> buffer,
+                   const std::stop_token& stop)
 {
     if (!usable.Sized)
         return false;
@@ -85,6 +86,8 @@ bool ExtractMember(zip_t* zip, const UsableMember& usable, const TargetFolder& f
     if (!file)
         return false;
     for (;;) {
+        if (stop.stop_requested())
+            return false;
         const zip_int64_t got = zip_fread(member.get(), buffer.data(), buffer.size());
         if (got < 0)
             return false;
@@ -106,7 +109,8 @@ bool ExtractMember(zip_t* zip, const UsableMember& usable, const TargetFolder& f
 
 } // namespace
 
-ExtractResult ExtractZipFlattened(const ReadOnlyFile& archive, const TargetFolder& folder, const SpaceClaim& claim)
+ExtractResult ExtractZipFlattened(const ReadOnlyFile& archive, const TargetFolder& folder, const SpaceClaim& claim,
+                                  const std::stop_token& stop)
 {
     const int fd = ::fcntl(archive.Descriptor(), F_DUPFD_CLOEXEC, 0);
     if (fd < 0)
@@ -133,9 +137,12 @@ ExtractResult ExtractZipFlattened(const ReadOnlyFile& archive, const TargetFolde
     // Left uninitialised: zeroing it would cost a page fault per page on
     // every start, for bytes that are overwritten anyway.
     const auto buffer = std::make_unique_for_overwrite<char[]>(BufferSize);
-    for (const UsableMember& member : *members)
-        if (!ExtractMember(zip.get(), member, folder, std::span<char>(buffer.get(), BufferSize)))
+    for (const UsableMember& member : *members) {
+        if (stop.stop_requested())
+            return ExtractResult::Incomplete;
+        if (!ExtractMember(zip.get(), member, folder, std::span<char>(buffer.get(), BufferSize), stop))
             damaged = true;
+    }
     return damaged ? ExtractResult::Incomplete : ExtractResult::Complete;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -29,8 +30,11 @@ using SpaceClaim = std::function<bool(uint64_t bytes)>;
 // never writes more than `claim` agreed to. Damaged archives and members (bad
 // CRC, local and central headers that disagree, unknown methods, encryption)
 // write nothing for what is damaged, and a write that fails (no space, the
-// file-size limit) costs only its member.
-ExtractResult ExtractZipFlattened(const ReadOnlyFile& archive, const TargetFolder& folder, const SpaceClaim& claim);
+// file-size limit) costs only its member. When `stop` is requested the
+// member being written is dropped, with its partial file, and no other
+// follows (Incomplete).
+ExtractResult ExtractZipFlattened(const ReadOnlyFile& archive, const TargetFolder& folder, const SpaceClaim& claim,
+                                  const std::stop_token& stop = {});
 
 // A ZIP archive in memory holding one deflated member `memberName` with
 // `content`; nullopt when it cannot be made.

@@ -35,8 +35,8 @@ bool Skipped(const std::string& what, const std::string& why)
 
 } // namespace
 
-PackageReader::PackageReader(const IniFile& settingsFile, uint64_t budgetLimit)
-    : Settings(settingsFile), Budget(budgetLimit)
+PackageReader::PackageReader(const IniFile& settingsFile, uint64_t budgetLimit, BackgroundWork* background)
+    : Settings(settingsFile), Background(background), Budget(budgetLimit)
 {
 }
 
@@ -97,7 +97,7 @@ void PackageReader::ReadPackageTrailer(const std::string& executablePath, Startu
 bool PackageReader::ExtractPayloadItem(const std::string& name, const std::string& targetPath,
                                        const std::string& targetFolder)
 {
-    if (!Executable || GivenUp.contains(AsciiLower(name)))
+    if (!Executable || Stopping.stop_requested() || GivenUp.contains(AsciiLower(name)))
         return false;
     const int64_t first = Settings.ReadInteger(PayloadIndexSection, name + "_1", 0);
     const int64_t last = Settings.ReadInteger(PayloadIndexSection, name + "_2", 0);
@@ -111,14 +111,35 @@ bool PackageReader::ExtractPayloadItem(const std::string& name, const std::strin
     const std::optional<platform::TargetFolder> folder = platform::TargetFolder::Open(folderOfTarget);
     if (!folder)
         return false;
-    if (WriteItem(name, static_cast<uint64_t>(first), static_cast<uint64_t>(last - first), *folder, targetPath,
-                  unpackInto))
+    // Read here, on the main loop's thread, like everything else the
+    // settings hold: the worker only writes.
+    const bool plain = Settings.ReadBool(PlainItemSection, name, false);
+    bool written = false;
+    const auto write = [&] {
+        const std::lock_guard oneAtATime(Writing);
+        written = WriteItem(name, static_cast<uint64_t>(first), static_cast<uint64_t>(last - first), plain, *folder,
+                            targetPath, unpackInto);
+    };
+    if (Background)
+        Background->RunWhileLoopRuns(write);
+    else
+        write();
+    if (written)
         return true;
+    if (Stopping.stop_requested()) {
+        log::Debug("payload item \"%s\" stopped: the saver is closing", name.c_str());
+        return false;
+    }
     GivenUp.insert(AsciiLower(name));
     return false;
 }
 
-bool PackageReader::WriteItem(const std::string& name, uint64_t first, uint64_t length,
+void PackageReader::StopExtracting()
+{
+    Stopping.request_stop();
+}
+
+bool PackageReader::WriteItem(const std::string& name, uint64_t first, uint64_t length, bool plain,
                               const platform::TargetFolder& folder, const std::string& targetPath,
                               const std::string& unpackInto)
 {
@@ -129,10 +150,10 @@ bool PackageReader::WriteItem(const std::string& name, uint64_t first, uint64_t 
     std::optional<platform::PendingFile> raw = folder.Create(fileName + "~");
     if (!raw)
         return Skipped(what, "no file can be made for it in " + FolderOfPath(targetPath));
-    if (!raw->AppendRange(*Executable, first, length))
-        return Skipped(what, raw->Failure());
+    if (!raw->AppendRange(*Executable, first, length, Stopping.get_token()))
+        return Stopping.stop_requested() ? false : Skipped(what, raw->Failure());
 
-    if (Settings.ReadBool(PlainItemSection, name, false)) {
+    if (plain) {
         // The item and its "~" twin hold the same bytes; one copy on disk
         // serves both names.
         if (!raw->AlsoPublishAs(fileName) || !raw->Commit())
@@ -150,6 +171,8 @@ bool PackageReader::WriteItem(const std::string& name, uint64_t first, uint64_t 
     case platform::ExtractResult::Incomplete:
         break;
     }
+    if (Stopping.stop_requested())
+        return false;
     return Skipped(what, "its archive is damaged or could not be unpacked in full");
 }
 
@@ -171,14 +194,17 @@ platform::ExtractResult PackageReader::Unpack(const std::string& archivePath, co
     const std::optional<platform::ReadOnlyFile> archive = archiveFolder->OpenForReading(FileNameOfPath(archivePath));
     if (!archive)
         return platform::ExtractResult::Incomplete;
-    return platform::ExtractZipFlattened(*archive, *target, [&](uint64_t bytes) {
-        if (bytes > bound) {
-            log::Warning("%s refused: it unpacks to %llu bytes, more than the %llu it may", what.c_str(),
-                         Number(bytes), Number(bound));
-            return false;
-        }
-        return Claim(*target, bytes, what);
-    });
+    return platform::ExtractZipFlattened(
+        *archive, *target,
+        [&](uint64_t bytes) {
+            if (bytes > bound) {
+                log::Warning("%s refused: it unpacks to %llu bytes, more than the %llu it may", what.c_str(),
+                             Number(bytes), Number(bound));
+                return false;
+            }
+            return Claim(*target, bytes, what);
+        },
+        Stopping.get_token());
 }
 
 bool PackageReader::Claim(const platform::TargetFolder& folder, uint64_t bytes, const std::string& what)

@@ -3,6 +3,7 @@
 #include "platform/ReadOnlyFile.h"
 #include "platform/TargetFolder.h"
 #include "platform/ZipArchive.h"
+#include "startup/BackgroundWork.h"
 #include "startup/ExtractionBudget.h"
 #include "startup/Folders.h"
 #include "startup/IniFile.h"
@@ -10,7 +11,9 @@
 #include "startup/StartupState.h"
 
 #include <cstdint>
+#include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -31,7 +34,10 @@ class PackageReader final : public PayloadSource {
 public:
     // `settingsFile` is read when items are extracted; it is filled only
     // after the trailer has been read, so it is held by reference.
-    explicit PackageReader(const IniFile& settingsFile, uint64_t budgetLimit = ExtractionBudget::DefaultLimit);
+    // With `background`, payload items are written on a worker thread while
+    // the main loop goes on; without, on the caller's thread.
+    explicit PackageReader(const IniFile& settingsFile, uint64_t budgetLimit = ExtractionBudget::DefaultLimit,
+                           BackgroundWork* background = nullptr);
 
     // Looks at the last bytes of the executable for the trailer. Sets
     // PackageFound and RunAsExe; when found, writes the settings archive to
@@ -46,6 +52,8 @@ public:
     // the work folder or in the folder the item unpacks into.
     bool ExtractPayloadItem(const std::string& name, const std::string& targetPath,
                             const std::string& targetFolder) override;
+    // An item stopped half-way is not given up: it was not at fault.
+    void StopExtracting() override;
 
     // Every member of the archive, each under its bare file name, into
     // `targetFolder` (the work folder when empty), replacing existing files.
@@ -62,10 +70,16 @@ private:
                                    const std::string& what, uint64_t bound);
     // The writing half of ExtractPayloadItem, once the range and the folders
     // are known to be good.
-    bool WriteItem(const std::string& name, uint64_t first, uint64_t length, const platform::TargetFolder& folder,
-                   const std::string& targetPath, const std::string& unpackInto);
+    bool WriteItem(const std::string& name, uint64_t first, uint64_t length, bool plain,
+                   const platform::TargetFolder& folder, const std::string& targetPath, const std::string& unpackInto);
 
     const IniFile& Settings;
+    BackgroundWork* Background;
+    // Items are written on a worker while the main loop runs, and the loop
+    // may ask for another item meanwhile: one is written at a time, so the
+    // budget is weighed by one writer.
+    std::mutex Writing;
+    std::stop_source Stopping;
     ExtractionBudget Budget;
     std::string WorkFolder;
     std::optional<platform::ReadOnlyFile> Executable;

@@ -18,6 +18,9 @@ public:
     // cannot be extracted; nothing is ever written outside the target folder.
     virtual bool ExtractPayloadItem(const std::string& name, const std::string& targetPath,
                                     const std::string& targetFolder) = 0;
+    // The run is ending: an extraction under way stops within a moment,
+    // leaving no partial file behind, and none starts any more.
+    virtual void StopExtracting() = 0;
 };
 
 } // namespace websaver

@@ -4,6 +4,7 @@
 #include "display_properties/OtherPreviewForm.h"
 #include "display_properties/PasswordChange.h"
 #include "display_properties/StaticPreview.h"
+#include "platform/BackgroundWorkGLib.h"
 #include "platform/BusAddresses.h"
 #include "platform/ConfigDialogGtk.h"
 #include "platform/DesktopFocus.h"
@@ -178,8 +179,11 @@ int main(int argc, char** argv)
     else
         ParseCommandLine(arguments, process.Start, platform::ActiveWindow);
     process.Start.SaverKind = SaverKindWeb;
+    // Items are extracted beside the main loop, so that a large one never
+    // holds up the input that ends the saver.
+    platform::GLibBackgroundWork background;
     PackageReader package(process.SettingsFile,
-                          BudgetLimitFromSetting(std::getenv("WEBSAVER_EXTRACTION_BUDGET_MIB")));
+                          BudgetLimitFromSetting(std::getenv("WEBSAVER_EXTRACTION_BUDGET_MIB")), &background);
     package.ReadPackageTrailer(saverPath, process.Start, process.Folder);
 
     platform::RegistryStoreFile store(platform::RegistryStoreFile::DefaultRoot());

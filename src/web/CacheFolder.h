@@ -19,7 +19,9 @@ public:
     // The whole file; nullopt when it is missing or cannot be read.
     virtual std::optional<std::string> Read(const std::string& name) const = 0;
     // Replaces the file so that a crash leaves the old one or the new one,
-    // never a mix; a new file is readable by the user alone.
+    // never a mix; a new file is readable by the user alone. The write may
+    // reach the disk after this returns (Read sees it at once), so that the
+    // main loop never waits for the disk.
     virtual bool Write(const std::string& name, std::string_view bytes) = 0;
     virtual void Remove(const std::string& name) = 0;
     // The regular files in the folder.

@@ -102,9 +102,14 @@ void TWebFullscreenForm::NextPage()
     }
 
     // An entry that does not resolve is opened all the same: the browser
-    // shows what it can make of it.
-    state.CurrentPage = pages[static_cast<size_t>(state.PageIndex)];
-    const bool found = ResolveItem(state.CurrentPage, Items());
+    // shows what it can make of it. A packaged page may take a while to be
+    // extracted, and the saver may be closed meanwhile: the page shown until
+    // then stays the current (and last) page.
+    std::string page = pages[static_cast<size_t>(state.PageIndex)];
+    const bool found = ResolveItem(page, Items());
+    if (Closed)
+        return;
+    state.CurrentPage = page;
     if (found)
         log::Debug("page %d of %d: %s", state.PageIndex + 1, count, log::MaskAddress(state.CurrentPage).c_str());
     else

@@ -3,6 +3,7 @@
 #include "music/BackgroundMusic.h"
 #include "platform/CallbackGuard.h"
 #include "platform/Log.h"
+#include "startup/PayloadSource.h"
 #include "web/LastPageHandOff.h"
 #include "web/MonitorCovers.h"
 #include "web/WebFullscreenForm.h"
@@ -14,6 +15,12 @@ void TWebFullscreenForm::FormClose()
     if (Closed)
         return;
     Closed = true;
+
+    // An item being extracted for the next page or music stops first: the
+    // wait for it runs the loop that brought this close, and the run can
+    // end only once that wait is over.
+    if (Services.Payload)
+        platform::GuardCallback("stopping the extraction", [this] { Services.Payload->StopExtracting(); });
 
     // The saver ends whatever happens here. Each step is a boundary of its
     // own: one that fails is logged, and the steps after it still run.

@@ -8,7 +8,7 @@ import subprocess
 import unittest
 
 import test_web
-from harness import SaverTestCase, WEBSAVER_BUILD
+from harness import LIB_DIR, SaverTestCase, WEBSAVER_BUILD, wait_until
 
 MiB = 1 << 20
 
@@ -101,6 +101,35 @@ class ExtractionTest(SaverTestCase):
                                              "small.bin~"])
         log = self.end(process)
         self.assertIn('payload item "big.bin" skipped: File too large', log)
+
+    def test_a_key_during_a_long_extraction_ends_the_saver_and_leaves_nothing_of_the_item(self):
+        # The second page is a 48 MiB item; the slow copy moves 1 MiB a
+        # second, so writing it would take most of a minute.
+        with open(os.path.join(self.content, "big.html"), "wb") as f:
+            f.write(b"<html><body style='background:#0000ff'>" + b" " * (48 * MiB))
+        with open(os.path.join(self.content, "red.html"), "w") as f:
+            f.write(test_web.page("red"))
+        ini = os.path.join(self.content, "slow.ini")
+        with open(ini, "w") as f:
+            f.write("[Set]\r\nWebInterval=1\r\nWebLastPage=0\r\n[Web]\r\nred.html=1\r\nbig.html=1\r\n")
+        saver = os.path.join(self.user.root, "slow.scr")
+        built = subprocess.run([WEBSAVER_BUILD, "--plain", "big.html", ini, saver], capture_output=True, timeout=120)
+        self.assertEqual(built.returncode, 0, built.stderr)
+        self.env["LD_PRELOAD"] = os.path.join(LIB_DIR, "libslow_copy_preload.so")
+
+        process = self.run_until_red(saver)
+        shown = set(os.listdir(self.user.work_folder))
+
+        def item_being_written():
+            return any(os.path.getsize(os.path.join(self.user.work_folder, name)) > 0
+                       for name in set(os.listdir(self.user.work_folder)) - shown)
+        wait_until(item_being_written, timeout=60, what="the big item to be written")
+        # A generous deadline, well short of the time the item takes.
+        self.end(process)
+        # GLib writes debug messages to standard output.
+        debug = process.stdout.read().decode(errors="replace")
+        self.assertIn('payload item "big.html" stopped: the saver is closing', debug)
+        self.assertNotIn("page 2 of 2", debug)
 
 
 if __name__ == "__main__":

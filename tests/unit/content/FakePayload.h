@@ -22,6 +22,7 @@ public:
 
     std::map<std::string, std::string> Items;
     std::vector<Request> Requests;
+    bool Stopped = false;
 
     bool ExtractPayloadItem(const std::string& name, const std::string& targetPath,
                             const std::string& targetFolder) override
@@ -33,6 +34,7 @@ public:
         std::ofstream(targetPath, std::ios::binary) << item->second;
         return true;
     }
+    void StopExtracting() override { Stopped = true; }
 };
 
 } // namespace websaver::test

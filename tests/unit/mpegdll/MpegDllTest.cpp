@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -324,6 +328,42 @@ TEST_F(MpegDllTest, TheEndIsWrittenIntoTheFlagAndRestartPlaysAgainFromTheStart)
     EXPECT_TRUE(WaitFor([&] { return FlagSet(ended); }));
 }
 
+TEST_F(MpegDllTest, ARestartAfterTheStreamWasClosedOrOpenedAnewLeavesTheFlagOfTheOldPlayAlone)
+{
+    const std::string mp3 = MakeMp3(Folder, "short.mp3", 44100, 2, 0.3, "-b 128");
+    for (const bool closeFirst : {true, false}) {
+        auto ended = std::make_unique<uint8_t>(0);
+        PlaySilently(mp3, ended.get());
+        ASSERT_TRUE(WaitFor([&] { return FlagSet(*ended); }));
+        if (closeFirst)
+            Close();
+        std::atomic_ref<uint8_t>(*ended).store(0);
+        Open(mp3.c_str(), MPEGDLL_INPUT_FILE, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_EQ(Restart(), 0);
+        ASSERT_TRUE(WaitFor([] { return GetPlayerMode() == MPEGDLL_MODE_STOPPED; })) << closeFirst;
+        // The caller was free to release the flag with the old stream; the
+        // play that just ended must not have written into it.
+        EXPECT_EQ(std::atomic_ref<uint8_t>(*ended).load(), 0) << closeFirst;
+        Close();
+    }
+}
+
+TEST_F(MpegDllTest, ALengthBeyondTheRangeOfTheExportsReadsAsTheLargestNotAsAWrappedNumber)
+{
+    // The frame count of the encoder's info tag is raised to 2^31 - 1
+    // frames, about 650 days: the decoder trusts the tag for the length.
+    const std::string mp3 = MakeMp3(Folder, "endless.mp3", 44100, 2, 0.3, "-b 128");
+    std::string bytes = ReadFile(mp3);
+    const size_t tag = bytes.find("Info");
+    ASSERT_NE(tag, std::string::npos);
+    bytes.replace(tag + 8, 4, std::string("\x7f\xff\xff\xff", 4));
+    std::ofstream(mp3, std::ios::binary | std::ios::trunc) << bytes;
+
+    Open(mp3.c_str(), MPEGDLL_INPUT_FILE, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_EQ(LastError(), 0);
+    EXPECT_EQ(GetLength(), INT32_MAX);
+}
+
 TEST_F(MpegDllTest, StopAndCloseEndThePlayingThreadAndTheFlagIsNeverWrittenAfterwards)
 {
     const std::string mp3 = MakeMp3(Folder, "long.mp3", 44100, 2, 10, "-b 128");
@@ -353,12 +393,62 @@ TEST_F(MpegDllTest, EveryThreadPriorityIsTakenWithoutAnError)
     }
 }
 
+// Whether this process may undo a lower priority: leave the idle scheduling
+// class and go back to a lower nice value. Without the right (root, or a
+// nice limit that allows it) no thread can, and there is nothing to check.
+bool MayRaiseThreadPriority()
+{
+    bool may = false;
+    std::thread([&] {
+        const sched_param none{};
+        const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+        may = sched_setscheduler(0, SCHED_IDLE, &none) == 0 && sched_setscheduler(0, SCHED_OTHER, &none) == 0 &&
+              setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), nice + 1) == 0 &&
+              setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), nice) == 0;
+    }).join();
+    return may;
+}
+
+TEST_F(MpegDllTest, APriorityThatIsLeftIsUndoneOnThePlayingThread)
+{
+    if (!MayRaiseThreadPriority())
+        GTEST_SKIP() << "this process may not raise a thread's priority";
+    const std::string mp3 = MakeMp3(Folder, "long.mp3", 44100, 2, 10, "-b 128");
+    const int normalNice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+    SetPriority(-15);
+    uint8_t ended = 0;
+    PlaySilently(mp3, &ended);
+    const std::vector<int> players = ThreadIdsNamed("mpegdll-play");
+    ASSERT_EQ(players.size(), 1u);
+    const int player = players.front();
+    const auto scheduledAs = [&](int policy, int nice) {
+        return sched_getscheduler(player) == policy &&
+               (policy == SCHED_IDLE || getpriority(PRIO_PROCESS, static_cast<id_t>(player)) == nice);
+    };
+
+    struct Step {
+        int32_t Priority;
+        int Policy;
+        int NiceOffset;
+    };
+    for (const Step step : {Step{-15, SCHED_IDLE, 0}, Step{-2, SCHED_OTHER, 10}, Step{0, SCHED_OTHER, 0},
+                            Step{-15, SCHED_IDLE, 0}, Step{1, SCHED_OTHER, -5}, Step{-1, SCHED_OTHER, 5},
+                            Step{0, SCHED_OTHER, 0}}) {
+        SetPriority(step.Priority);
+        ASSERT_TRUE(WaitFor([&] { return scheduledAs(step.Policy, normalNice + step.NiceOffset); }))
+            << "priority " << step.Priority << ": policy " << sched_getscheduler(player) << ", nice "
+            << getpriority(PRIO_PROCESS, static_cast<id_t>(player));
+    }
+    EXPECT_EQ(ended, 0);
+}
+
 // An MP3 in memory, read through the stream callbacks.
 struct MemoryStream {
     std::string Data;
     size_t At = 0;
     bool Seekable = true;
     bool Closed = false;
+    size_t BytesRead = 0;
 
     static MemoryStream& Of(void* user) { return *static_cast<MemoryStream*>(user); }
     static void OpenStream(void* user, uint8_t* nonseekable, void** context)
@@ -379,6 +469,7 @@ struct MemoryStream {
         const size_t n = std::min<size_t>(static_cast<size_t>(count), s.Data.size() - s.At);
         std::memcpy(buffer, s.Data.data() + s.At, n);
         s.At += n;
+        s.BytesRead += n;
         *read = static_cast<int32_t>(n);
         *result = 1;
     }
@@ -402,6 +493,26 @@ struct MemoryStream {
              &StreamSize, this);
     }
 };
+
+TEST_F(MpegDllTest, OpeningAStreamWithoutItsLengthInAHeaderReadsOnlyItsStartAndAPlayToTheEndTellsTheLength)
+{
+    // Variable bit rate and no info tag: only a read of every frame tells
+    // the exact length.
+    const std::string mp3 = MakeMp3(Folder, "untagged.mp3", 44100, 2, 20, "-V 2 -t");
+    MemoryStream stream{ReadFile(mp3)};
+    stream.OpenIn();
+    ASSERT_EQ(LastError(), 0);
+    EXPECT_LT(stream.BytesRead, stream.Data.size() / 4);
+
+    const std::string out = Folder.Path() + "untagged.wav";
+    SetOutputDevice(MPEGDLL_DEVICE_WAVFILE, out.c_str());
+    uint8_t ended = 0;
+    ASSERT_EQ(Play(0, 0, &ended), 0);
+    ASSERT_TRUE(WaitFor([&] { return FlagSet(ended); }));
+    const auto decodedMs = static_cast<int32_t>(ReadWav(Reference(mp3)).Samples.size() / 2 * 1000 / 44100);
+    EXPECT_NEAR(GetLength(), decodedMs, 1);
+    Close(); // while the stream that the callbacks read still exists
+}
 
 TEST_F(MpegDllTest, StreamModeDecodesTheSameAsFileMode)
 {

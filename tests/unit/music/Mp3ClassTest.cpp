@@ -390,6 +390,25 @@ TEST_F(MusicTest, PackagedStreamItemEndGoesOnWithTheNextEntry)
     EXPECT_EQ(Played(), (std::vector<std::string>{"http://host/a.mp3", Work("b.wav")}));
 }
 
+TEST_F(MusicTest, AStreamEndHandlerThatReplacesItselfRunsToItsEnd)
+{
+    std::vector<std::string> seen;
+    // Enough captured to live outside the handler object, where a use
+    // after the replacement is a use of freed memory.
+    Unit.OnStreamEnd = [this, &seen, name = std::string(64, 'a')] {
+        Unit.OnStreamEnd = [&seen] { seen.push_back("replacement"); };
+        seen.push_back(name);
+    };
+    for (int end = 0; end < 2; ++end) {
+        Unit.PlayMusicItem("http://host/a.mp3");
+        FakeAudioPlayer::Record& stream = Pipelines.Last();
+        stream.Now = State::Ended;
+        stream.Position = stream.Duration = 3000;
+        Poll().Fire();
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{std::string(64, 'a'), "replacement"}));
+}
+
 TEST_F(MusicTest, PackagedEntryMissingFromThePackageStopsTheMusic)
 {
     Packaged({"a.mp3"});

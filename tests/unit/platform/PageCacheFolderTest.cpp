@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <future>
 
 using namespace websaver::platform;
 using websaver::test::ModeOf;
@@ -44,12 +46,15 @@ TEST(PageCacheFolderTest, RefusesAFolderOthersCanEnterOrALink)
 TEST(PageCacheFolderTest, FilesAreWrittenWholeForTheUserAloneAndListedWithoutLinksOrFolders)
 {
     TempFolder root;
+    {
+        PageCacheFolder writing(root.Path() + "pages/");
+        ASSERT_TRUE(writing.Prepare());
+        EXPECT_EQ(writing.Read("index"), std::nullopt);
+        ASSERT_TRUE(writing.Write("index", "one"));
+        ASSERT_TRUE(writing.Write("index", "two"));
+        EXPECT_EQ(writing.Read("index"), "two");
+    } // waits for its writes
     PageCacheFolder folder(root.Path() + "pages/");
-    ASSERT_TRUE(folder.Prepare());
-    EXPECT_EQ(folder.Read("index"), std::nullopt);
-    ASSERT_TRUE(folder.Write("index", "one"));
-    ASSERT_TRUE(folder.Write("index", "two"));
-    EXPECT_EQ(folder.Read("index"), "two");
     EXPECT_EQ(ReadFile(folder.PathOf("index")), "two");
     EXPECT_EQ(ModeOf(folder.PathOf("index")), 0600u);
 
@@ -65,6 +70,34 @@ TEST(PageCacheFolderTest, FilesAreWrittenWholeForTheUserAloneAndListedWithoutLin
     folder.Remove("missing.mht");
     EXPECT_EQ(folder.Names(), std::vector<std::string>{"index"});
     EXPECT_EQ(ReadFile(root.Path() + "outside"), "keep");
+}
+
+TEST(PageCacheFolderTest, AWriteReturnsBeforeTheDiskHasItAndTheNewestBytesWin)
+{
+    // The durable write is held until the test lets it go, as a busy disk
+    // holds an fsync; a writer that waited for it would not return.
+    TempFolder root;
+    std::promise<void> diskFree;
+    const std::shared_future<void> diskFreed = diskFree.get_future().share();
+    std::vector<std::string> written;
+    bool heldPastTheWrite = false;
+    {
+        PageCacheFolder folder(root.Path() + "pages/", [&](const std::string&, std::string_view bytes, unsigned) {
+            heldPastTheWrite = diskFreed.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+            written.emplace_back(bytes);
+            return true;
+        });
+        ASSERT_TRUE(folder.Prepare());
+        ASSERT_TRUE(folder.Write("index", "first"));
+        ASSERT_TRUE(folder.Write("index", "second"));
+        ASSERT_TRUE(folder.Write("index", "third"));
+        EXPECT_EQ(folder.Read("index"), "third");
+        diskFree.set_value();
+    }
+    EXPECT_TRUE(heldPastTheWrite);
+    ASSERT_FALSE(written.empty());
+    EXPECT_LE(written.size(), 2u) << "a write not begun is replaced by the newer one";
+    EXPECT_EQ(written.back(), "third");
 }
 
 } // namespace

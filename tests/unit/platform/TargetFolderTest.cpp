@@ -108,6 +108,26 @@ TEST(TargetFolderTest, RangesAreCopiedExactlyAndReadingRefusesLinks)
     EXPECT_FALSE(folder->OpenForReading("missing"));
 }
 
+TEST(TargetFolderTest, ARangeCopyStopsWhenAskedAndLeavesNothing)
+{
+    TempFolder root;
+    const std::string source = root.Write("source", std::string(64 << 20, 's'));
+    auto in = ReadOnlyFile::Open(source);
+    fs::create_directory(root.Path() + "out");
+    auto folder = TargetFolder::Open(root.Path() + "out");
+    ASSERT_TRUE(in && folder);
+    {
+        std::stop_source stop;
+        stop.request_stop();
+        auto copied = folder->Create("copied");
+        ASSERT_TRUE(copied);
+        EXPECT_FALSE(copied->AppendRange(*in, 0, 64 << 20, stop.get_token()));
+        EXPECT_LT(copied->Written(), uint64_t{64} << 20);
+        EXPECT_EQ(copied->Failure(), std::strerror(ECANCELED));
+    }
+    EXPECT_TRUE(fs::is_empty(root.Path() + "out"));
+}
+
 TEST(TargetFolderTest, AWritePastTheFileSizeLimitFailsWithItsReasonAndLeavesNothing)
 {
     TempFolder root;

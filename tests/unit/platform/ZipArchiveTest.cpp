@@ -161,6 +161,21 @@ TEST(ZipArchiveTest, SingleMemberArchiveRoundTrips)
     EXPECT_EQ(Snapshot(root.Path() + "out"), (Files{{"page=1.htm", content}}));
 }
 
+TEST(ZipArchiveTest, AStopAskedForWhileUnpackingWritesNoMoreAndLeavesNoPartialMember)
+{
+    TempFolder root;
+    const std::string zip = MakeZip({{"big.bin", std::string(4 << 20, 'x')}, {"small.htm", "small"}});
+    auto archive = ReadOnlyFile::Open(root.Write("a.zip", zip));
+    fs::create_directory(root.Path() + "out");
+    auto folder = TargetFolder::Open(root.Path() + "out");
+    ASSERT_TRUE(archive && folder);
+    std::stop_source stop;
+    // The stop comes once the archive is weighed, as the first member starts.
+    const auto claim = [&](uint64_t) { return stop.request_stop(), true; };
+    EXPECT_EQ(ExtractZipFlattened(*archive, *folder, claim, stop.get_token()), ExtractResult::Incomplete);
+    EXPECT_TRUE(fs::is_empty(root.Path() + "out"));
+}
+
 TEST(ZipArchiveTest, AMemberPastTheFileSizeLimitCostsOnlyItself)
 {
     TempFolder root;

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -352,6 +354,67 @@ TEST(PayloadTest, AnItemThatFailedIsNotTriedAgainInTheRun)
     EXPECT_FALSE(reader.ExtractPayloadItem("PAGE.HTM", folders.WorkFolder + "page.htm", ""));
     EXPECT_FALSE(fs::exists(folders.WorkFolder + "page.htm~")) << "the damaged item was copied out again";
 }
+
+// Background work on a thread of its own. DuringWait stands for what the
+// main loop dispatches while it waits; here it comes before the worker's
+// first write, as a key pressed just as an extraction starts.
+class ThreadedBackgroundWork final : public BackgroundWork {
+public:
+    void RunWhileLoopRuns(const std::function<void()>& work) override
+    {
+        ++Runs;
+        if (DuringWait)
+            DuringWait();
+        std::thread worker([&] {
+            Workers.insert(std::this_thread::get_id());
+            work();
+        });
+        worker.join();
+    }
+    std::function<void()> DuringWait;
+    int Runs = 0;
+    std::set<std::thread::id> Workers;
+};
+
+struct StopCase {
+    const char* Name;
+    bool Plain;
+};
+
+class StopTest : public testing::TestWithParam<StopCase> {};
+
+TEST_P(StopTest, ItemsAreWrittenOffTheCallersThreadAndAStopLeavesNothingOfTheItemBeingWritten)
+{
+    const std::string big(3 << 20, 'b');
+    const std::string item = GetParam().Plain ? big : MakeZip({{"big.htm", big}});
+    BudgetPackage package({{"first.bin", "first", true}, {"big.htm", item, GetParam().Plain},
+                           {"after.bin", "after", true}});
+    IniFile settings;
+    ThreadedBackgroundWork background;
+    PackageReader reader(settings, ExtractionBudget::DefaultLimit, &background);
+    Folders folders;
+    folders.WorkFolder = package.Root.Path() + "work/";
+    StartupState state;
+    reader.ReadPackageTrailer(package.Executable, state, folders);
+    settings = IniFile::Load(folders.SettingsFile);
+
+    ASSERT_TRUE(reader.ExtractPayloadItem("first.bin", folders.WorkFolder + "first.bin", ""));
+    EXPECT_EQ(background.Runs, 1);
+    EXPECT_FALSE(background.Workers.contains(std::this_thread::get_id()));
+
+    background.DuringWait = [&] { reader.StopExtracting(); };
+    EXPECT_FALSE(reader.ExtractPayloadItem("big.htm", folders.WorkFolder + "big.htm", ""));
+    background.DuringWait = nullptr;
+    EXPECT_FALSE(reader.ExtractPayloadItem("after.bin", folders.WorkFolder + "after.bin", ""));
+    EXPECT_EQ(background.Runs, 2) << "an extraction started after the stop";
+    EXPECT_EQ(Snapshot(folders.WorkFolder), (Files{{"first.bin", "first"},
+                                                   {"first.bin~", "first"},
+                                                   {"set.ini", package.SettingsText},
+                                                   {"set.ini~", package.SettingsArchive}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StopTest, testing::Values(StopCase{"PlainItem", true}, StopCase{"ZippedItem", false}),
+                         [](const testing::TestParamInfo<StopCase>& info) { return info.param.Name; });
 
 TEST(PayloadTest, NothingIsExtractedWithoutAPackage)
 {

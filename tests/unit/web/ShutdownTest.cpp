@@ -1,8 +1,11 @@
 #include "WebFormFixture.h"
 
 #include "TempFolder.h"
+#include "startup/PayloadSource.h"
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
 using namespace websaver;
 using namespace websaver::test;
@@ -70,6 +73,56 @@ TEST_F(ShutdownTest, ClosingWhileAPageIsChosenStopsTheSequence)
     Form->CloseSaver();
     PageTimer().Fire();
     EXPECT_EQ(Window.Main->Navigations.size(), 1u);
+}
+
+// A package whose page "big.htm" takes long to extract: the main loop runs
+// meanwhile, and the test puts what it dispatches in WhileWriting.
+class SlowPayload final : public PayloadSource {
+public:
+    bool ExtractPayloadItem(const std::string& name, const std::string& targetPath, const std::string&) override
+    {
+        if (Stopped)
+            return false;
+        if (name == "big.htm")
+            WhileWriting();
+        if (Stopped)
+            return false;
+        std::ofstream(targetPath) << name;
+        return true;
+    }
+    void StopExtracting() override { Stopped = true; }
+
+    std::function<void()> WhileWriting;
+    bool Stopped = false;
+};
+
+TEST_F(ShutdownTest, AKeyWhileTheNextPageIsExtractedStopsItAndTheShownPageStaysTheLast)
+{
+    TempFolder work;
+    TempFolder cache;
+    Process.Start.PackageFound = true;
+    Process.Folder.WorkFolder = work.Path();
+    LastPageFolder = cache.Path() + "last-page/";
+    Process.Setting.WebLastPage = true;
+    Process.Setting.WebInterval = 1;
+    Process.Setting.Web = {"first.htm", "big.htm"};
+    SlowPayload payload;
+    payload.WhileWriting = [this] {
+        InputEvent key;
+        key.Type = InputEvent::Kind::KeyDown;
+        Window.Filter(key);
+    };
+    Payload = &payload;
+    Shown();
+    for (int tick = 0; tick < 100 && PageTimer().Enabled(); ++tick) {
+        PageTimer().Fire();
+        State.PageLoading = false;
+    }
+
+    EXPECT_TRUE(payload.Stopped);
+    EXPECT_FALSE(PageTimer().Enabled());
+    EXPECT_EQ(Window.Main->Navigations, std::vector<std::string>{work.Path() + "first.htm"});
+    EXPECT_EQ(Desk.Launched, std::vector<std::string>{"page " + LastPageFolder + "first.htm"});
 }
 
 struct HandOffCase {

@@ -24,7 +24,7 @@ protected:
     TWebFullscreenForm& Make()
     {
         Form = std::make_unique<TWebFullscreenForm>(
-            WebFormServices{Process, State, Window, Desk, Timers, nullptr, &Music, &Covers, LastPageFolder, Probe, Cache});
+            WebFormServices{Process, State, Window, Desk, Timers, Payload, &Music, &Covers, LastPageFolder, Probe, Cache});
         return *Form;
     }
 
@@ -64,6 +64,7 @@ protected:
     FakeMusic Music{Log};
     FakeCovers Covers{Log};
     std::string LastPageFolder;
+    PayloadSource* Payload = nullptr;
     HttpProbe* Probe = nullptr;
     PageCache* Cache = nullptr;
     std::unique_ptr<TWebFullscreenForm> Form;
