@@ -2,7 +2,7 @@
 # Builds the unit tests with sanitizers and runs them: AddressSanitizer and
 # UndefinedBehaviorSanitizer for all of them, ThreadSanitizer for the ones
 # whose code starts threads (the decoder library, the music, the page cache,
-# the page-process search, extraction). A test that writes through a freed
+# the page-process search, extraction beside the main loop). A test that writes through a freed
 # pointer or races another thread can pass in a plain build and fail here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -24,7 +24,7 @@ cmake --build build-asan -j"$(nproc)" --target unit_tests
   ctest --output-on-failure -j"$(nproc)" -E '^(integration|fuzz)\.'
 )
 
-thread_tests=(mpegdll_tests music_tests platform_tests web_tests startup_tests content_tests)
+thread_tests=(mpegdll_tests music_tests platform_tests platform_web_tests web_tests startup_tests content_tests)
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWEBSAVER_SANITIZERS=thread >/dev/null
 cmake --build build-tsan -j"$(nproc)" --target "${thread_tests[@]}"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$suppressions/tsan.supp"
