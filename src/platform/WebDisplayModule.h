@@ -7,6 +7,8 @@ struct SaverProcess;
 
 namespace websaver::platform {
 
+class CloseDeadline;
+
 // The web display lives in a module of its own, libwebsaver-web.so in the
 // support-library folder, which only the modes that show pages load: the
 // settings dialog and the preview start without the web engine's libraries.
@@ -22,6 +24,6 @@ constexpr const char* WebDisplayRunEntry = "websaver_run_web_display";
 // that is missing, or belongs to another build of the runtime (the two share
 // their data structures, so they must come from one build), is refused with
 // a message: exit code 1.
-int RunWebDisplay(SaverProcess& process, PayloadSource* payload);
+int RunWebDisplay(SaverProcess& process, PayloadSource* payload, CloseDeadline& closeDeadline);
 
 } // namespace websaver::platform

@@ -26,15 +26,7 @@
 
 namespace websaver::platform {
 
-namespace {
-
-// Closing takes well under a second; past this something hangs, and the
-// saver ends regardless.
-constexpr std::chrono::seconds CloseDeadline{5};
-
-} // namespace
-
-int RunWebWindow(SaverProcess& process, PayloadSource* payload)
+int RunWebWindow(SaverProcess& process, PayloadSource* payload, CloseDeadline& closeDeadline)
 {
     // Grabs, override-redirect windows and the server's screen saver are X
     // matters; on a Wayland desktop the saver runs through XWayland.
@@ -90,8 +82,8 @@ int RunWebWindow(SaverProcess& process, PayloadSource* payload)
                                             .Probe = &probe,
                                             .Cache = &pageCache});
     window.SetBrowserEvents(form);
-    window.SetCloseHandler([&form, work = process.Folder] {
-        StartCloseDeadline(CloseDeadline, [work] { CleanWorkFolder(work); });
+    window.SetCloseHandler([&form, &closeDeadline, cleanup = PlanWorkFolderCleanup(process.Folder)] {
+        closeDeadline.Start(cleanup.Empty, cleanup.Remove);
         form.FormClose();
     });
     MonitorWatch monitors([&form] { form.MonitorsChanged(); });

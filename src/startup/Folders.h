@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace websaver {
 
@@ -51,6 +52,14 @@ void CreateWorkFolder(const FolderRoots& roots, WorkFolderChoice choice, Folders
 // Empties the work folder and its "tmp" subfolder, never through a symlink;
 // a fallback folder made for this run alone is removed as well.
 void CleanWorkFolder(const Folders& folders);
+
+// What CleanWorkFolder does, for a clean-up prepared ahead of time: the
+// folders it empties of files, then those it removes once empty, in order.
+struct WorkFolderCleanupPlan {
+    std::vector<std::string> Empty;
+    std::vector<std::string> Remove;
+};
+WorkFolderCleanupPlan PlanWorkFolderCleanup(const Folders& folders);
 
 // The lock file of the single-instance guard, in the user's runtime folder.
 std::string GuardLockPath(const FolderRoots& roots);
