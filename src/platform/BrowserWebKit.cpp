@@ -97,12 +97,15 @@ struct BrowserWebKit::Signals {
     {
         if (event == WEBKIT_LOAD_STARTED) {
             self->LoadCancelled = false;
+            self->LoadFailedNow = false;
             Deliver(self, [self](BrowserEvents& events) { events.EmbeddedWB1DownloadBegin(*self); });
         } else if (event == WEBKIT_LOAD_FINISHED) {
             // A failed load finishes too, right after its failure is
             // reported, so its end counts here once.
             const bool cancelled = self->LoadCancelled;
             self->LoadCancelled = false;
+            if (!cancelled && !self->LoadFailedNow)
+                self->LoadFailures.Clear(log::MaskAddress(self->LocationURL()));
             self->Engine.FindPageProcesses();
             if (!cancelled)
                 Deliver(self, [self](BrowserEvents& events) { events.IE1DocumentComplete(*self); });
@@ -112,8 +115,16 @@ struct BrowserWebKit::Signals {
     static gboolean LoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, BrowserWebKit* self)
     {
         self->LoadCancelled = g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED);
-        if (!self->LoadCancelled)
-            log::Warning("page failed to load: %s: %s", log::MaskAddress(uri ? uri : "").c_str(), error->message);
+        if (self->LoadCancelled)
+            return FALSE;
+        self->LoadFailedNow = true;
+        // A page whose site stays down fails at every turn of the sequence.
+        const std::string address = log::MaskAddress(uri ? uri : "");
+        const std::string kind = std::string(g_quark_to_string(error->domain)) + ":" + std::to_string(error->code);
+        if (self->LoadFailures.ShouldWarn(address, kind))
+            log::Warning("page failed to load: %s: %s", address.c_str(), error->message);
+        else
+            log::Debug("page failed to load again: %s: %s", address.c_str(), error->message);
         return FALSE; // the engine's error page shows what went wrong
     }
 

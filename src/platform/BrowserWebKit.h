@@ -1,6 +1,7 @@
 #pragma once
 
 #include "web/Browser.h"
+#include "web/RepeatedWarnings.h"
 
 struct _GtkWidget;
 struct _WebKitWebView;
@@ -47,6 +48,8 @@ private:
     // A load cancelled because another one began is not reported as
     // complete: it belongs to the page that came before.
     bool LoadCancelled = false;
+    bool LoadFailedNow = false;
+    RepeatedWarnings LoadFailures;
     bool HoveringLink = false;
     bool Recycling = false;
 };
