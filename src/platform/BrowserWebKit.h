@@ -21,6 +21,8 @@ public:
     BrowserWebKit& operator=(const BrowserWebKit&) = delete;
 
     void SetEvents(BrowserEvents& events) { Events = &events; }
+    // The window that took the events is gone: later ones reach nobody.
+    void ClearEvents() { Events = nullptr; }
     // Starts the control's page process now, so that the first page does
     // not wait for it.
     void StartPageProcess();
@@ -52,6 +54,7 @@ private:
     RepeatedWarnings LoadFailures;
     bool HoveringLink = false;
     bool Recycling = false;
+    _GtkWidget* Popup = nullptr; // the one pop-up window the page has open
 };
 
 } // namespace websaver::platform

@@ -81,6 +81,13 @@ int RunWebWindow(SaverProcess& process, PayloadSource* payload, CloseDeadline& c
                                             .LastPageFolder = UserFolders::CacheHome() + "websaver/last-page/",
                                             .Probe = &probe,
                                             .Cache = &pageCache});
+    // Declared after the form, so it goes first: the window outlives the
+    // form, and whatever runs in between (the music's and the cache's
+    // clean-up may run the loop) must not reach a form that is gone.
+    const struct FormDetacher {
+        WebWindowGtk& Window;
+        ~FormDetacher() { Window.DetachLogic(); }
+    } detacher{window};
     window.SetBrowserEvents(form);
     window.SetCloseHandler([&form, &closeDeadline, cleanup = PlanWorkFolderCleanup(process.Folder)] {
         closeDeadline.Start(cleanup.Empty, cleanup.Remove);

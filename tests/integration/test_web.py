@@ -383,6 +383,24 @@ class WebWindowTest(SaverTestCase):
                 self.wait_for_end(process)
                 self.assert_ended_cleanly(process)
 
+    def test_a_page_gets_one_popup_that_is_offline_and_silent_like_the_saver(self):
+        server = RecordingServer()
+        self.addCleanup(server.stop)
+        # The pop-up's dialog is closed at once, so it tells the opener, then
+        # tries to leave the machine.
+        self.write_page("popup.html", page("yellow", "alert('hello'); window.opener.postMessage('done', '*');"
+                                                     f" location = '{server.url('/from-popup')}';"))
+        opener = page("red", "setTimeout(() => { const opened = ['popup.html', 'popup.html', 'popup.html']"
+                             ".map(address => window.open(address, '_blank')).filter(w => w).length;"
+                             " addEventListener('message', () => {"
+                             " document.body.style.background = opened == 1 ? 'lime' : 'cyan'; }); }, 300);")
+        process = self.run_saver([self.write_page("opener.html", opener)], "lime", WebStopPopup=False,
+                                 WebOffline=True, WebInterval=60)
+        self.xdotool("key", "x")
+        self.wait_for_end(process)
+        self.assert_ended_cleanly(process)
+        self.assertEqual(server.requests, [])
+
     def test_default_settings_end_on_key_and_click_but_not_on_moves(self):
         fence_page = self.write_page("fence.html", page("red", FENCE_SCRIPT))
         for name, action in (("key", ["key", "a"]), ("left click", ["click", "1"]), ("right click", ["click", "3"])):
