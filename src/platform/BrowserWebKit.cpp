@@ -65,22 +65,6 @@ void SetPopupTitle(WebKitWebView* view, GParamSpec*, gpointer window)
     gtk_window_set_title(GTK_WINDOW(window), title ? title : "");
 }
 
-// A pop-up the page may open: a plain browser window of its own, as a browser
-// would open it, sharing the page's process, settings and content rules. It
-// lives until the page closes it or the saver ends; its own pop-ups are
-// refused.
-GtkWidget* OpenPopupWindow(WebKitWebView* opener)
-{
-    GtkWidget* view = webkit_web_view_new_with_related_view(opener);
-    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);
-    gtk_container_add(GTK_CONTAINER(window), view);
-    g_signal_connect_swapped(view, "ready-to-show", G_CALLBACK(gtk_widget_show_all), window);
-    g_signal_connect_swapped(view, "close", G_CALLBACK(gtk_widget_destroy), window);
-    g_signal_connect(view, "notify::title", G_CALLBACK(SetPopupTitle), window);
-    return view;
-}
-
 } // namespace
 
 // The engine's signals, translated into the control's events.
@@ -97,12 +81,15 @@ struct BrowserWebKit::Signals {
     {
         if (event == WEBKIT_LOAD_STARTED) {
             self->LoadCancelled = false;
+            self->LoadFailedNow = false;
             Deliver(self, [self](BrowserEvents& events) { events.EmbeddedWB1DownloadBegin(*self); });
         } else if (event == WEBKIT_LOAD_FINISHED) {
             // A failed load finishes too, right after its failure is
             // reported, so its end counts here once.
             const bool cancelled = self->LoadCancelled;
             self->LoadCancelled = false;
+            if (!cancelled && !self->LoadFailedNow)
+                self->LoadFailures.Clear(log::MaskAddress(self->LocationURL()));
             self->Engine.FindPageProcesses();
             if (!cancelled)
                 Deliver(self, [self](BrowserEvents& events) { events.IE1DocumentComplete(*self); });
@@ -112,8 +99,16 @@ struct BrowserWebKit::Signals {
     static gboolean LoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, BrowserWebKit* self)
     {
         self->LoadCancelled = g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED);
-        if (!self->LoadCancelled)
-            log::Warning("page failed to load: %s: %s", log::MaskAddress(uri ? uri : "").c_str(), error->message);
+        if (self->LoadCancelled)
+            return FALSE;
+        self->LoadFailedNow = true;
+        // A page whose site stays down fails at every turn of the sequence.
+        const std::string address = log::MaskAddress(uri ? uri : "");
+        const std::string kind = std::string(g_quark_to_string(error->domain)) + ":" + std::to_string(error->code);
+        if (self->LoadFailures.ShouldWarn(address, kind))
+            log::Warning("page failed to load: %s: %s", address.c_str(), error->message);
+        else
+            log::Debug("page failed to load again: %s: %s", address.c_str(), error->message);
         return FALSE; // the engine's error page shows what went wrong
     }
 
@@ -121,7 +116,57 @@ struct BrowserWebKit::Signals {
     {
         bool cancel = false;
         Deliver(self, [self, &cancel](BrowserEvents& events) { events.IE1NewWindow2(*self, cancel); });
-        return cancel ? nullptr : OpenPopupWindow(view);
+        // One pop-up at a time: a page that opens windows in a loop gets one.
+        if (cancel || self->Popup)
+            return nullptr;
+        return OpenPopup(view, self);
+    }
+
+    // A pop-up the page may open: a plain browser window of its own, as a
+    // browser would open it, sharing the page's process, settings and
+    // content rules, and answered as the page is: offline it goes nowhere
+    // off this machine, in silent mode it opens no dialog. It lives until
+    // the page closes it or its opener goes; its own pop-ups are refused.
+    static GtkWidget* OpenPopup(WebKitWebView* opener, BrowserWebKit* self)
+    {
+        GtkWidget* view = webkit_web_view_new_with_related_view(opener);
+        GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);
+        gtk_container_add(GTK_CONTAINER(window), view);
+        g_signal_connect_swapped(view, "ready-to-show", G_CALLBACK(gtk_widget_show_all), window);
+        g_signal_connect_swapped(view, "close", G_CALLBACK(gtk_widget_destroy), window);
+        g_signal_connect(view, "notify::title", G_CALLBACK(SetPopupTitle), window);
+        ConnectRefusals(view, self);
+        g_signal_connect(window, "destroy", G_CALLBACK(PopupGone), self);
+        self->Popup = window;
+        return view;
+    }
+
+    static void PopupGone(GtkWidget*, BrowserWebKit* self) { self->Popup = nullptr; }
+
+    // The answers that keep a view offline and silent as its options say,
+    // and its dialogs from waiting for the user.
+    static void ConnectRefusals(GtkWidget* view, BrowserWebKit* self)
+    {
+        g_signal_connect(view, "script-dialog", G_CALLBACK(ScriptDialog), self);
+        g_signal_connect(view, "decide-policy", G_CALLBACK(DecidePolicy), self);
+        g_signal_connect(view, "authenticate",
+                         G_CALLBACK((RefuseWhenSilent<WebKitAuthenticationRequest,
+                                                      webkit_authentication_request_cancel>)),
+                         self);
+        g_signal_connect(view, "permission-request",
+                         G_CALLBACK((RefuseWhenSilent<WebKitPermissionRequest, webkit_permission_request_deny>)),
+                         self);
+        g_signal_connect(view, "run-file-chooser",
+                         G_CALLBACK((RefuseWhenSilent<WebKitFileChooserRequest,
+                                                      webkit_file_chooser_request_cancel>)),
+                         self);
+        g_signal_connect(view, "run-color-chooser",
+                         G_CALLBACK((RefuseWhenSilent<WebKitColorChooserRequest,
+                                                      webkit_color_chooser_request_cancel>)),
+                         self);
+        g_signal_connect(view, "print", G_CALLBACK(Print), self);
+        g_signal_connect(view, "context-menu", G_CALLBACK(ContextMenu), self);
     }
 
     static gboolean ScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, BrowserWebKit* self)
@@ -251,29 +296,11 @@ BrowserWebKit::BrowserWebKit(WebEngine& engine, BrowserEvents* events) : Engine(
     g_signal_connect(View, "load-failed", G_CALLBACK(Signals::LoadFailed), this);
     g_signal_connect(View, "load-changed", G_CALLBACK(Signals::DocumentCommitted), this);
     g_signal_connect(View, "create", G_CALLBACK(Signals::Create), this);
-    g_signal_connect(View, "script-dialog", G_CALLBACK(Signals::ScriptDialog), this);
     g_signal_connect(View, "mouse-target-changed", G_CALLBACK(Signals::MouseTargetChanged), this);
     g_signal_connect(View, "notify::title", G_CALLBACK(Signals::TitleChanged), this);
     g_signal_connect(View, "web-process-terminated", G_CALLBACK(Signals::ProcessTerminated), this);
     g_signal_connect(View, "notify::is-web-process-responsive", G_CALLBACK(Signals::ResponsivenessChanged), this);
-    g_signal_connect(View, "decide-policy", G_CALLBACK(Signals::DecidePolicy), this);
-    g_signal_connect(View, "authenticate",
-                     G_CALLBACK((Signals::RefuseWhenSilent<WebKitAuthenticationRequest,
-                                                           webkit_authentication_request_cancel>)),
-                     this);
-    g_signal_connect(View, "permission-request",
-                     G_CALLBACK((Signals::RefuseWhenSilent<WebKitPermissionRequest, webkit_permission_request_deny>)),
-                     this);
-    g_signal_connect(View, "run-file-chooser",
-                     G_CALLBACK((Signals::RefuseWhenSilent<WebKitFileChooserRequest,
-                                                           webkit_file_chooser_request_cancel>)),
-                     this);
-    g_signal_connect(View, "run-color-chooser",
-                     G_CALLBACK((Signals::RefuseWhenSilent<WebKitColorChooserRequest,
-                                                           webkit_color_chooser_request_cancel>)),
-                     this);
-    g_signal_connect(View, "print", G_CALLBACK(Signals::Print), this);
-    g_signal_connect(View, "context-menu", G_CALLBACK(Signals::ContextMenu), this);
+    Signals::ConnectRefusals(GTK_WIDGET(View), this);
 }
 
 BrowserWebKit::~BrowserWebKit()
@@ -281,6 +308,12 @@ BrowserWebKit::~BrowserWebKit()
     // Destroying a view that is loading reports the cancelled load; nothing
     // may reach this object any more.
     g_signal_handlers_disconnect_by_data(View, this);
+    // The pop-up's answers depend on this control.
+    if (Popup) {
+        g_signal_handlers_disconnect_by_data(Popup, this);
+        g_signal_handlers_disconnect_by_data(gtk_bin_get_child(GTK_BIN(Popup)), this);
+        gtk_widget_destroy(Popup);
+    }
     gtk_widget_destroy(GTK_WIDGET(View));
     g_object_unref(View);
 }

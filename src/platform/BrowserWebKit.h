@@ -1,6 +1,7 @@
 #pragma once
 
 #include "web/Browser.h"
+#include "web/RepeatedWarnings.h"
 
 struct _GtkWidget;
 struct _WebKitWebView;
@@ -20,6 +21,8 @@ public:
     BrowserWebKit& operator=(const BrowserWebKit&) = delete;
 
     void SetEvents(BrowserEvents& events) { Events = &events; }
+    // The window that took the events is gone: later ones reach nobody.
+    void ClearEvents() { Events = nullptr; }
     // Starts the control's page process now, so that the first page does
     // not wait for it.
     void StartPageProcess();
@@ -47,8 +50,11 @@ private:
     // A load cancelled because another one began is not reported as
     // complete: it belongs to the page that came before.
     bool LoadCancelled = false;
+    bool LoadFailedNow = false;
+    RepeatedWarnings LoadFailures;
     bool HoveringLink = false;
     bool Recycling = false;
+    _GtkWidget* Popup = nullptr; // the one pop-up window the page has open
 };
 
 } // namespace websaver::platform

@@ -173,13 +173,20 @@ void HttpProbeCurl::Head(const ProbeRequest& request, HttpProbeEvents& events)
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     const CURLcode result = Curl->Result;
     const std::string address = log::MaskAddress(request.Url);
-    if (result == CURLE_OK)
+    if (result == CURLE_OK) {
         log::Debug("probe of %s: status %ld", address.c_str(), status);
-    else if (result == CURLE_ABORTED_BY_CALLBACK)
+        Failures.Clear(address);
+    } else if (result == CURLE_ABORTED_BY_CALLBACK) {
         log::Debug("probe of %s aborted", address.c_str());
-    else
-        log::Warning("probe of %s failed: %s", address.c_str(),
-                     Curl->Error[0] ? Curl->Error : curl_easy_strerror(result));
+    } else {
+        // A site that stays down is probed at every page change. The kind
+        // of failure tells a change; the detailed text holds timings.
+        const char* why = Curl->Error[0] ? Curl->Error : curl_easy_strerror(result);
+        if (Failures.ShouldWarn(address, curl_easy_strerror(result)))
+            log::Warning("probe of %s failed: %s", address.c_str(), why);
+        else
+            log::Debug("probe of %s failed again: %s", address.c_str(), why);
+    }
     Curl->Easy = nullptr;
     curl_easy_cleanup(easy);
     curl_slist_free_all(headers);

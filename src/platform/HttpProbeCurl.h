@@ -1,6 +1,7 @@
 #pragma once
 
 #include "web/HttpProbe.h"
+#include "web/RepeatedWarnings.h"
 
 #include <memory>
 
@@ -25,6 +26,7 @@ public:
 private:
     struct Session;
     std::unique_ptr<Session> Curl;
+    RepeatedWarnings Failures;
 };
 
 } // namespace websaver::platform

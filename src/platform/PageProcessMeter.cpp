@@ -11,6 +11,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace websaver::platform {
@@ -113,17 +114,25 @@ void PageProcessMeter::FindInBackground()
 {
     if (Busy.exchange(true))
         return;
-    // The last worker has finished (Busy was false), so this join is instant.
-    if (Worker.joinable())
-        Worker.join();
-    Worker = std::thread([this] {
-        GuardCallback("looking for the page processes", [this] {
-            std::vector<int> found = ProcessesBelow(::getpid(), PageProcessName);
-            const std::lock_guard lock(Guard);
-            Found = std::move(found);
+    // Called from the engine's load signal: a thread that cannot start (out
+    // of memory or threads) costs this one search, never the run.
+    try {
+        // The last worker has finished (Busy was false), so this join is
+        // instant.
+        if (Worker.joinable())
+            Worker.join();
+        Worker = std::thread([this] {
+            GuardCallback("looking for the page processes", [this] {
+                std::vector<int> found = ProcessesBelow(::getpid(), PageProcessName);
+                const std::lock_guard lock(Guard);
+                Found = std::move(found);
+            });
+            Busy = false;
         });
+    } catch (const std::system_error& error) {
+        log::Warning("the search for the page processes cannot start: %s", error.what());
         Busy = false;
-    });
+    }
 }
 
 long PageProcessMeter::ResidentKb() const

@@ -7,24 +7,17 @@
 
 namespace websaver::platform {
 
-SingleInstanceLock::SingleInstanceLock(const std::string& lockFilePath)
+SingleInstanceLock TakeSingleInstanceLock(const std::string& lockFilePath)
 {
-    Fd = ::open(lockFilePath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (Fd < 0)
-        return;
-    if (::flock(Fd, LOCK_EX | LOCK_NB) == 0) {
-        State = Outcome::Acquired;
-        return;
-    }
-    State = errno == EWOULDBLOCK ? Outcome::HeldByOther : Outcome::Unavailable;
-    ::close(Fd);
-    Fd = -1;
-}
-
-SingleInstanceLock::~SingleInstanceLock()
-{
-    if (Fd >= 0)
-        ::close(Fd);
+    const int fd = ::open(lockFilePath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return SingleInstanceLock::Unavailable;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        return SingleInstanceLock::Acquired; // the descriptor stays open until the process ends
+    const SingleInstanceLock outcome = errno == EWOULDBLOCK ? SingleInstanceLock::HeldByOther
+                                                            : SingleInstanceLock::Unavailable;
+    ::close(fd);
+    return outcome;
 }
 
 } // namespace websaver::platform

@@ -11,8 +11,9 @@
 //
 // The boundary version (WEBSAVER_BOUNDARY_VERSION, generated at build time)
 // is a hash over this header and the project headers whose types cross the
-// run entry: SaverProcess with everything it holds, and PayloadSource. The
-// runtime calls the run entry only when the module's version equals its own.
+// run entry: SaverProcess with everything it holds, PayloadSource and the
+// close deadline. The runtime calls the run entry only when the module's
+// version equals its own.
 
 namespace websaver {
 class PayloadSource;
@@ -20,6 +21,10 @@ struct SaverProcess;
 } // namespace websaver
 
 namespace websaver::platform {
+
+// Made by the runtime and started and finished by the module: its header and
+// its source (which lays out what it points to) are both part of the version.
+class CloseDeadline;
 
 // The module's file name, found through the runtime's run path.
 constexpr const char* WebDisplayModuleName = "libwebsaver-web.so";
@@ -30,9 +35,9 @@ constexpr const char* WebDisplayBoundaryEntry = "websaver_web_display_boundary";
 // runtime executable built and installed with the module.
 constexpr const char* WebDisplayRuntimeEntry = "websaver_web_display_runtime";
 
-// int websaver_run_web_display(SaverProcess*, PayloadSource*): runs the web
-// display (RunWebWindow) and returns the run's exit code.
+// int websaver_run_web_display(SaverProcess*, PayloadSource*, CloseDeadline*):
+// runs the web display (RunWebWindow) and returns the run's exit code.
 constexpr const char* WebDisplayRunEntry = "websaver_run_web_display";
-using WebDisplayRun = int (*)(SaverProcess*, PayloadSource*);
+using WebDisplayRun = int (*)(SaverProcess*, PayloadSource*, CloseDeadline*);
 
 } // namespace websaver::platform

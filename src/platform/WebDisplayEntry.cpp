@@ -34,7 +34,8 @@ WEBSAVER_EXPORT const char* websaver_web_display_runtime()
     return runtime.c_str();
 }
 
-WEBSAVER_EXPORT int websaver_run_web_display(websaver::SaverProcess* process, websaver::PayloadSource* payload)
+WEBSAVER_EXPORT int websaver_run_web_display(websaver::SaverProcess* process, websaver::PayloadSource* payload,
+                                             websaver::platform::CloseDeadline* closeDeadline)
 {
-    return websaver::platform::RunWebWindow(*process, payload);
+    return websaver::platform::RunWebWindow(*process, payload, *closeDeadline);
 }

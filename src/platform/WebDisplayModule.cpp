@@ -59,14 +59,14 @@ WebDisplayModuleCheck CheckWebDisplayModule()
     return check;
 }
 
-int RunWebDisplay(SaverProcess& process, PayloadSource* payload)
+int RunWebDisplay(SaverProcess& process, PayloadSource* payload, CloseDeadline& closeDeadline)
 {
     const WebDisplayModuleCheck check = CheckWebDisplayModule();
     if (check.Fit != ModuleFit::Fits) {
         std::fprintf(stderr, "websaver: %s\n", check.Detail.c_str());
         return 1;
     }
-    return Find<WebDisplayRun>(LoadModule(), WebDisplayRunEntry)(&process, payload);
+    return Find<WebDisplayRun>(LoadModule(), WebDisplayRunEntry)(&process, payload, &closeDeadline);
 }
 
 } // namespace websaver::platform

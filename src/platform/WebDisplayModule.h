@@ -9,6 +9,8 @@ struct SaverProcess;
 
 namespace websaver::platform {
 
+class CloseDeadline;
+
 // The web display lives in a module of its own, libwebsaver-web.so in the
 // support-library folder, which only the modes that show pages load: the
 // settings dialog and the preview start without the web engine's libraries.
@@ -20,6 +22,6 @@ WebDisplayModuleCheck CheckWebDisplayModule();
 
 // Runs the web display in the module (RunWebWindow). A module that is missing
 // or does not fit is refused with a message: exit code 1.
-int RunWebDisplay(SaverProcess& process, PayloadSource* payload);
+int RunWebDisplay(SaverProcess& process, PayloadSource* payload, CloseDeadline& closeDeadline);
 
 } // namespace websaver::platform

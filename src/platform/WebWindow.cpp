@@ -26,15 +26,7 @@
 
 namespace websaver::platform {
 
-namespace {
-
-// Closing takes well under a second; past this something hangs, and the
-// saver ends regardless.
-constexpr std::chrono::seconds CloseDeadline{5};
-
-} // namespace
-
-int RunWebWindow(SaverProcess& process, PayloadSource* payload)
+int RunWebWindow(SaverProcess& process, PayloadSource* payload, CloseDeadline& closeDeadline)
 {
     // Grabs, override-redirect windows and the server's screen saver are X
     // matters; on a Wayland desktop the saver runs through XWayland.
@@ -92,9 +84,16 @@ int RunWebWindow(SaverProcess& process, PayloadSource* payload)
                                             .LastPageFolder = UserFolders::LastPageFolder(),
                                             .Probe = &probe,
                                             .Cache = &pageCache});
+    // Declared after the form, so it goes first: the window outlives the
+    // form, and whatever runs in between (the music's and the cache's
+    // clean-up may run the loop) must not reach a form that is gone.
+    const struct FormDetacher {
+        WebWindowGtk& Window;
+        ~FormDetacher() { Window.DetachLogic(); }
+    } detacher{window};
     window.SetBrowserEvents(form);
-    window.SetCloseHandler([&form, work = process.Folder] {
-        StartCloseDeadline(CloseDeadline, [work] { CleanWorkFolder(work); });
+    window.SetCloseHandler([&form, &closeDeadline, cleanup = PlanWorkFolderCleanup(process.Folder)] {
+        closeDeadline.Start(cleanup.Empty, cleanup.Remove);
         form.FormClose();
     });
     MonitorWatch monitors([&form] { form.MonitorsChanged(); });

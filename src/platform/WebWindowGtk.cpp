@@ -199,6 +199,14 @@ void WebWindowGtk::SetBrowserEvents(BrowserEvents& events)
     Cache->SetEvents(events);
 }
 
+void WebWindowGtk::DetachLogic()
+{
+    gdk_event_handler_set(Signals::Dispatch, nullptr, nullptr);
+    Filter = nullptr;
+    CloseHandler = nullptr;
+    Cache->ClearEvents();
+}
+
 void WebWindowGtk::Run()
 {
     if (Closing)

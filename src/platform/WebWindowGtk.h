@@ -34,6 +34,11 @@ public:
     void SetBrowserEvents(BrowserEvents& events);
     // Runs when the window closes, before the run ends.
     void SetCloseHandler(std::function<void()> handler) { CloseHandler = std::move(handler); }
+    // The logic that the events, the input filter and the close handler
+    // reach is about to go while the window stays a little longer (its
+    // engine's views still report, the loop may still run): from now on
+    // nothing of the window reaches it.
+    void DetachLogic();
     void SetCursorHidden(bool hidden);
     // The toplevel window, whose picture the monitor covers copy.
     _GtkWidget* Widget() const { return Window; }

@@ -61,16 +61,24 @@ void CreateWorkFolder(const FolderRoots& roots, WorkFolderChoice choice, Folders
         log::Warning("work subfolder %s refused: %s", tmp.c_str(), platform::DescribeFolderTrust(trust));
 }
 
-void CleanWorkFolder(const Folders& folders)
+WorkFolderCleanupPlan PlanWorkFolderCleanup(const Folders& folders)
 {
     if (folders.WorkFolder.empty() || folders.WorkFolder == UnusableFolder)
-        return;
-    EmptyFolder(folders.WorkFolder);
-    EmptyFolder(folders.WorkFolder + "tmp/");
-    if (folders.WorkFolderIsPrivateFallback) {
+        return {};
+    WorkFolderCleanupPlan plan{{folders.WorkFolder, folders.WorkFolder + "tmp/"}, {}};
+    if (folders.WorkFolderIsPrivateFallback)
+        plan.Remove = {folders.WorkFolder + "tmp", folders.WorkFolder};
+    return plan;
+}
+
+void CleanWorkFolder(const Folders& folders)
+{
+    const WorkFolderCleanupPlan plan = PlanWorkFolderCleanup(folders);
+    for (const std::string& folder : plan.Empty)
+        EmptyFolder(folder);
+    for (const std::string& folder : plan.Remove) {
         std::error_code ignored;
-        std::filesystem::remove(folders.WorkFolder + "tmp", ignored);
-        std::filesystem::remove(folders.WorkFolder, ignored);
+        std::filesystem::remove(folder, ignored);
     }
     // Made by this run and private to it; links inside are removed, never
     // followed.

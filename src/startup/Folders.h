@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace websaver {
 
@@ -55,6 +56,14 @@ void CreateWorkFolder(const FolderRoots& roots, WorkFolderChoice choice, Folders
 // a fallback folder made for this run alone is removed as well, and so are
 // the stand-ins for the user's folders.
 void CleanWorkFolder(const Folders& folders);
+
+// What CleanWorkFolder does, for a clean-up prepared ahead of time: the
+// folders it empties of files, then those it removes once empty, in order.
+struct WorkFolderCleanupPlan {
+    std::vector<std::string> Empty;
+    std::vector<std::string> Remove;
+};
+WorkFolderCleanupPlan PlanWorkFolderCleanup(const Folders& folders);
 
 // The lock file of the single-instance guard, in the user's runtime folder.
 std::string GuardLockPath(const FolderRoots& roots);

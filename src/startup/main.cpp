@@ -6,6 +6,7 @@
 #include "display_properties/StaticPreview.h"
 #include "platform/BackgroundWorkGLib.h"
 #include "platform/BusAddresses.h"
+#include "platform/CloseDeadline.h"
 #include "platform/ConfigDialogGtk.h"
 #include "platform/DesktopFocus.h"
 #include "platform/Files.h"
@@ -35,19 +36,9 @@ using namespace websaver;
 
 namespace {
 
-// Empties the work folder when the run ends, however main is left. The
-// shared folder is only ever this run's when it holds the single-instance
-// guard; otherwise the run has a folder of its own.
-class WorkFolderCleanup {
-public:
-    explicit WorkFolderCleanup(const Folders& folders) : Owned(folders) {}
-    ~WorkFolderCleanup() { CleanWorkFolder(Owned); }
-    WorkFolderCleanup(const WorkFolderCleanup&) = delete;
-    WorkFolderCleanup& operator=(const WorkFolderCleanup&) = delete;
-
-private:
-    const Folders& Owned;
-};
+// Closing takes well under a second; past this something hangs, and the
+// saver ends regardless.
+constexpr std::chrono::seconds CloseDeadlineLimit{5};
 
 // The settings dialog is the run's main window: the run ends when it closes.
 int RunSettingsDialog(SaverProcess& process, const std::string& saverPath, RegistryStore& store,
@@ -89,7 +80,7 @@ int RunPreview(ModeAction action, SaverProcess& process)
 }
 
 int RunModeAction(ModeAction action, SaverProcess& process, const std::string& saverPath, RegistryStore& store,
-                  PayloadSource* payload)
+                  PayloadSource* payload, platform::CloseDeadline& closeDeadline)
 {
     switch (action) {
     case ModeAction::PasswordChange: {
@@ -100,7 +91,7 @@ int RunModeAction(ModeAction action, SaverProcess& process, const std::string& s
     case ModeAction::Nothing:
         return 0;
     case ModeAction::WebWindow:
-        return platform::RunWebDisplay(process, payload);
+        return platform::RunWebDisplay(process, payload, closeDeadline);
     case ModeAction::SettingsDialog:
         return RunSettingsDialog(process, saverPath, store, payload);
     case ModeAction::StaticPreview:
@@ -167,12 +158,12 @@ int main(int argc, char** argv)
     SaverProcess process;
     const FolderRoots roots = FolderRoots::ForCurrentUser();
 
-    platform::SingleInstanceLock guard(GuardLockPath(roots));
-    if (guard.Result() == platform::SingleInstanceLock::Outcome::HeldByOther)
+    const platform::SingleInstanceLock guard = platform::TakeSingleInstanceLock(GuardLockPath(roots));
+    if (guard == platform::SingleInstanceLock::HeldByOther)
         return 0; // another copy runs: end silently and leave its files alone
-    const bool guarded = guard.Result() == platform::SingleInstanceLock::Outcome::Acquired;
+    const bool guarded = guard == platform::SingleInstanceLock::Acquired;
     CreateWorkFolder(roots, guarded ? WorkFolderChoice::Shared : WorkFolderChoice::OwnOnly, process.Folder);
-    WorkFolderCleanup cleanup(process.Folder);
+    platform::CloseDeadline closeDeadline(CloseDeadlineLimit);
 
     if (host.Requested)
         UseHostWindow(process.Start, host.Window != 0 ? host.Window : platform::ScreenRootWindow());
@@ -200,8 +191,12 @@ int main(int argc, char** argv)
     // Every window runs on GTK, which looks for a D-Bus bus as it starts.
     if (action != ModeAction::PasswordChange && action != ModeAction::Nothing)
         platform::UseReachableBusesOnly();
-    const int result = RunModeAction(action, process, saverPath, store, &package);
+    const int result = RunModeAction(action, process, saverPath, store, &package, closeDeadline);
     if (ShouldReturnToWindow(process.Start))
         platform::ActivateWindow(process.Start.ReturnWindow);
+    CleanWorkFolder(process.Folder);
+    // What is left (the libraries' exit handlers) has nothing of the run's
+    // to finish: a slow one no longer makes the close a failure.
+    closeDeadline.Finish(result);
     return result;
 }

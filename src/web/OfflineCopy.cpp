@@ -38,6 +38,9 @@ bool EqualsIgnoringCase(const std::string& a, const std::string& b)
 
 void TWebFullscreenForm::StartProbe(const std::string& address)
 {
+    // A probe's nested wait would let the closing window's events run again.
+    if (Closed)
+        return;
     WebState& state = Services.State;
     const TSaverSetting& setting = Services.Process.Setting;
     if (setting.WebOffline || !IsWebAddress(address) || !Services.Probe) {
@@ -48,9 +51,12 @@ void TWebFullscreenForm::StartProbe(const std::string& address)
         Services.Probe->Abort();
         state.ProbeState = 1;
         state.ProbeStatus = 0;
+        ProbeWaiting = true;
         Services.Probe->Head(ProbeRequest{address, ProbeUserAgent, ProbeAccept, ProbeTimeout(setting.WebMaxInterval)},
                              *this);
+        ProbeWaiting = false;
     } catch (const std::exception& error) {
+        ProbeWaiting = false;
         // The probe then counts as whatever state it reached.
         log::Warning("probing %s failed: %s", log::MaskAddress(address).c_str(), error.what());
     }

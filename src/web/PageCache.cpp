@@ -68,18 +68,23 @@ int64_t PageCache::SystemClock()
 
 void PageCache::Preload()
 {
-    if (!FolderUsable && !Opening.valid())
+    if (!FolderUsable && !FolderRefused && !Opening.valid())
         Opening = std::async(std::launch::async, OpenCache, std::ref(Folder));
 }
 
 bool PageCache::Usable()
 {
-    if (FolderUsable)
-        return true;
+    if (FolderUsable || FolderRefused)
+        return FolderUsable;
     std::optional<std::vector<PageCacheEntry>> opened = Opening.valid() ? Opening.get() : OpenCache(Folder);
     if (opened) {
         FolderUsable = true;
         Index = std::move(*opened);
+    } else {
+        // What made the folder unusable (a link, another owner, open modes)
+        // is the user's to fix: asking again at every page would only repeat
+        // the warning, so the run goes on without the cache.
+        FolderRefused = true;
     }
     return FolderUsable;
 }

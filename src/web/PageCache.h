@@ -33,8 +33,9 @@ public:
     // which the page sequence waits for, finds it read. Nothing else may
     // touch the cache folder meanwhile; every other call waits for it.
     void Preload();
-    // Whether the cache folder can be used. Once it can, it stays so; the
-    // index is read then, unless a preload has read it.
+    // Whether the cache folder can be used, asked once per run: once it can,
+    // it stays so (the index is read then, unless a preload has read it);
+    // once it cannot, the run goes without the cache.
     bool Usable();
     // The pages held, in the order they were first saved; none when the
     // folder cannot be used.
@@ -63,6 +64,7 @@ private:
     uint64_t MaxBytes;
     Clock Now;
     bool FolderUsable = false;
+    bool FolderRefused = false;
     std::future<std::optional<std::vector<PageCacheEntry>>> Opening;
     std::vector<PageCacheEntry> Index;
     std::set<std::string> Saving; // snapshot files being written now

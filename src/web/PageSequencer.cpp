@@ -161,6 +161,13 @@ void TWebFullscreenForm::WebProcessTerminated(Browser& sender)
 {
     if (&sender != Main.get())
         return;
+    // During the probe's wait the renderer that died held the page before:
+    // the new page has not been sent yet, and when it is after the wait it
+    // gets a fresh renderer of its own, its retry still unused.
+    if (ProbeWaiting) {
+        log::Debug("the previous page's renderer ended while the next page was probed");
+        return;
+    }
     // The renderer may have died of the page before this one while this one
     // was loading: give the page one more try in a fresh renderer.
     WebState& state = Services.State;

@@ -110,6 +110,7 @@ private:
     TIECache IECache1;
     std::optional<PointerPosition> LastPointer;
     bool CrashRetried = false; // the current page was reopened after a renderer crash
+    bool ProbeWaiting = false; // the probe's nested wait runs
     bool Closed = false;
 };
 

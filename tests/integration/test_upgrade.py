@@ -13,7 +13,9 @@ from harness import SaverTestCase, WEBSAVER, wait_until
 
 SOURCE_DIR = os.path.abspath(os.path.join(os.path.dirname(__file__), "../.."))
 VERSION_SCRIPT = os.path.join(SOURCE_DIR, "cmake", "BoundaryVersion.cmake")
-BOUNDARY_ROOTS = "platform/WebDisplayBoundary.h;startup/Startup.h;startup/PayloadSource.h"
+# As src/platform/CMakeLists.txt names them.
+BOUNDARY_ROOTS = ("platform/WebDisplayBoundary.h;startup/Startup.h;startup/PayloadSource.h;platform/CloseDeadline.h;"
+                  "platform/CloseDeadline.cpp")
 # What a saver needs: the runtime (with its web display module and the
 # decoder library) and the builder.
 SAVER_TARGETS = ["websaver", "websaver-build"]

@@ -384,6 +384,24 @@ class WebWindowTest(SaverTestCase):
                 self.wait_for_end(process)
                 self.assert_ended_cleanly(process)
 
+    def test_a_page_gets_one_popup_that_is_offline_and_silent_like_the_saver(self):
+        server = RecordingServer()
+        self.addCleanup(server.stop)
+        # The pop-up's dialog is closed at once, so it tells the opener, then
+        # tries to leave the machine.
+        self.write_page("popup.html", page("yellow", "alert('hello'); window.opener.postMessage('done', '*');"
+                                                     f" location = '{server.url('/from-popup')}';"))
+        opener = page("red", "setTimeout(() => { const opened = ['popup.html', 'popup.html', 'popup.html']"
+                             ".map(address => window.open(address, '_blank')).filter(w => w).length;"
+                             " addEventListener('message', () => {"
+                             " document.body.style.background = opened == 1 ? 'lime' : 'cyan'; }); }, 300);")
+        process = self.run_saver([self.write_page("opener.html", opener)], "lime", WebStopPopup=False,
+                                 WebOffline=True, WebInterval=60)
+        self.xdotool("key", "x")
+        self.wait_for_end(process)
+        self.assert_ended_cleanly(process)
+        self.assertEqual(server.requests, [])
+
     def test_default_settings_end_on_key_and_click_but_not_on_moves(self):
         fence_page = self.write_page("fence.html", page("red", FENCE_SCRIPT))
         for name, action in (("key", ["key", "a"]), ("left click", ["click", "1"]), ("right click", ["click", "3"])):
@@ -530,29 +548,78 @@ class WebWindowTest(SaverTestCase):
                 self.assertFalse(os.path.exists(records["shell"]))
                 self.assertFalse(os.path.exists(marker))
 
+    def fill_standard_error(self, process):
+        """Fills the pipe of the saver's standard error to the brim; nobody
+        reads it until the saver has ended."""
+        writer = os.open(f"/proc/{process.pid}/fd/2", os.O_WRONLY | os.O_NONBLOCK)
+        try:
+            while True:
+                os.write(writer, b"x" * 4096)
+        except BlockingIOError:
+            pass
+        finally:
+            os.close(writer)
+
+    def use_fault_preload(self, **faults):
+        self.env["LD_PRELOAD"] = os.path.join(LIB_DIR, "liblaunch_fault_preload.so")
+        self.env.update(faults)
+        for name in ("LD_PRELOAD", *faults):
+            self.addCleanup(self.env.pop, name, None)
+
     def test_a_fault_while_closing_still_ends_the_saver(self):
         self.register_recorders(browser=["text/html"])
-        self.env["LD_PRELOAD"] = os.path.join(LIB_DIR, "liblaunch_fault_preload.so")
-        self.addCleanup(self.env.pop, "LD_PRELOAD")
+        self.use_fault_preload()
         # A launch that throws is logged and the saver ends normally; one that
         # never returns is cut short by the deadline, which empties the work
-        # folder first. Either way the window and the grab go at once.
-        for fault, exit_code, logged in (("throw", 0, "handing off the last page failed"),
-                                         ("hang", 1, "did not end within")):
-            with self.subTest(fault=fault):
+        # folder first, even when its standard error is a pipe nobody reads.
+        # Either way the window and the grab go at once.
+        for fault, stderr_blocked, exit_code, logged in (("throw", False, 0, "handing off the last page failed"),
+                                                         ("hang", False, 1, "did not end within"),
+                                                         ("hang", True, 1, None)):
+            with self.subTest(fault=fault, stderr_blocked=stderr_blocked):
                 self.env["WEBSAVER_TEST_LAUNCH_FAULT"] = fault
                 process = self.run_saver(self.colour_pages("blue"), "blue", packaged=True, WebLastPage=True,
                                          WebInterval=60)
                 self.plant_work_file()
+                if stderr_blocked:
+                    self.fill_standard_error(process)
                 self.xdotool("key", "x")
                 wait_until(lambda: not X11.keyboard_grabbed_by_another_client(self.x.display),
                            what="the grab to be released")
                 wait_until(lambda: self.pixel(*CENTRE) != COLOURS["blue"], what="the window to go")
                 self.wait_for_end(process)
                 self.assertEqual(process.returncode, exit_code)
-                self.assertIn(logged, process.stderr.read().decode(errors="replace"))
+                if logged:
+                    self.assertIn(logged, process.stderr.read().decode(errors="replace"))
                 self.assertEqual(os.listdir(self.user.work_folder), ["tmp"])
                 self.assertEqual(os.listdir(os.path.join(self.user.work_folder, "tmp")), [])
+
+    def test_a_run_started_while_another_ends_leaves_its_files_alone(self):
+        marker = os.path.join(self.user.root, "hanging-at-exit")
+        self.use_fault_preload(WEBSAVER_TEST_EXIT_FAULT=marker)
+        first = self.start_saver(self.colour_pages("blue"), packaged=True, WebInterval=60)
+        # Only the saver hangs at exit, not the tools the test runs.
+        del self.env["WEBSAVER_TEST_EXIT_FAULT"]
+        self.wait_for_colour("blue", process=first)
+        self.xdotool("key", "x")
+        wait_until(lambda: os.path.exists(marker), timeout=30, what="the first run to hang after its main ended")
+        # The first run holds the guard until it has ended: the next one
+        # stops at it at once and touches nothing.
+        second = self.start(self.packaged_saver(self.colour_pages("red"), WebInterval=60), "/s")
+        self.savers.append(second)
+        self.wait_for_end(second, timeout=30)
+        self.assertEqual(second.returncode, 0)
+        # Its own clean-up was done, so the deadline ends the first with its
+        # own exit code.
+        self.wait_for_end(first, timeout=30)
+        self.assertEqual(first.returncode, 0)
+        self.assertIn("did not end within", first.stderr.read().decode(errors="replace"))
+        # A run started right after keeps its files while it shows them.
+        third = self.run_saver(self.colour_pages("lime"), "lime", packaged=True, WebInterval=60)
+        self.assertIn("lime.html", os.listdir(self.user.work_folder))
+        self.xdotool("key", "x")
+        self.wait_for_end(third)
+        self.assert_ended_cleanly(third)
 
     def test_debug_messages_follow_the_page_sequence_when_asked_for(self):
         pages = self.colour_pages("red", "lime")

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace websaver::platform {
 namespace {
@@ -234,6 +235,34 @@ TEST(HttpProbeCurlTest, TheLoopRunsWhileItWaitsAndAnAbortEndsTheWaitAtOnce)
     Recorder again;
     probe.Head(Request(next.Url("/ok")), again);
     EXPECT_EQ(again.Header, 200);
+}
+
+// The warnings the probe writes, caught from GLib's log.
+std::vector<std::string> Warnings;
+
+GLogWriterOutput CatchWarnings(GLogLevelFlags level, const GLogField* fields, gsize count, gpointer)
+{
+    if (level & G_LOG_LEVEL_WARNING)
+        for (gsize i = 0; i < count; ++i)
+            if (g_strcmp0(fields[i].key, "MESSAGE") == 0)
+                Warnings.emplace_back(static_cast<const char*>(fields[i].value));
+    return G_LOG_WRITER_HANDLED;
+}
+
+TEST(HttpProbeCurlTest, ASiteThatStaysDownIsWarnedAboutOnce)
+{
+    g_log_set_writer_func(CatchWarnings, nullptr, nullptr);
+    const std::string down = "http://127.0.0.1:" + std::to_string(LoopbackServer::ClosedPort()) + "/";
+    const std::string alsoDown = down + "other";
+    HttpProbeCurl probe;
+    for (const std::string& address : {down, down, alsoDown, down, alsoDown}) {
+        Recorder events;
+        probe.Head(Request(address), events);
+        EXPECT_EQ(events.Failed, true);
+    }
+    ASSERT_EQ(Warnings.size(), 2u);
+    EXPECT_NE(Warnings[0].find("probe of " + down + " failed"), std::string::npos) << Warnings[0];
+    EXPECT_NE(Warnings[1].find(alsoDown), std::string::npos) << Warnings[1];
 }
 
 } // namespace

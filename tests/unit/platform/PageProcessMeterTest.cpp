@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <csignal>
 #include <cstring>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -72,6 +74,34 @@ TEST(PageProcessMeterTest, FindsNamedProcessesAtAnyDepthAndReadsTheirMemory)
     EXPECT_TRUE(ProcessesBelow(::getpid(), "no-such-process").empty());
     EXPECT_TRUE(ProcessesBelow(processes.Child + 100000000, Name).empty());
     EXPECT_EQ(ResidentKbOf({}), 0);
+}
+
+TEST(PageProcessMeterTest, ASearchThatCannotStartIsNotFatal)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Room for no thread's stack: the search cannot start.
+        rlimit old{};
+        ::getrlimit(RLIMIT_AS, &old);
+        long pages = 0;
+        if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%ld", &pages) != 1)
+                pages = 0;
+            std::fclose(statm);
+        }
+        const rlimit tight{static_cast<rlim_t>(pages * ::sysconf(_SC_PAGESIZE) + (1 << 20)), old.rlim_max};
+        ::setrlimit(RLIMIT_AS, &tight);
+        PageProcessMeter meter;
+        meter.FindInBackground();
+        ::setrlimit(RLIMIT_AS, &old);
+        meter.FindInBackground();
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace websaver::platform;
@@ -59,22 +60,27 @@ TEST(PrivateFolderTest, FreshFoldersAreNewEachTime)
     EXPECT_FALSE(CreateFreshPrivateFolder(root.Path() + "missing/", "w-"));
 }
 
-TEST(SingleInstanceLockTest, SecondHolderIsRefusedUntilTheFirstGoes)
+TEST(SingleInstanceLockTest, HeldUntilTheProcessEnds)
 {
     TempFolder root;
     const std::string path = root.Path() + "vexel2softscreensaverweb";
-    {
-        SingleInstanceLock first(path);
-        EXPECT_EQ(first.Result(), SingleInstanceLock::Outcome::Acquired);
-        SingleInstanceLock second(path);
-        EXPECT_EQ(second.Result(), SingleInstanceLock::Outcome::HeldByOther);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Taken once, the guard is still held whatever the process does
+        // after: a second take sees it held.
+        const bool held = TakeSingleInstanceLock(path) == SingleInstanceLock::Acquired &&
+                          TakeSingleInstanceLock(path) == SingleInstanceLock::HeldByOther;
+        ::_exit(held ? 0 : 1);
     }
-    SingleInstanceLock third(path);
-    EXPECT_EQ(third.Result(), SingleInstanceLock::Outcome::Acquired);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    // The kernel gave it back when that process ended.
+    EXPECT_EQ(TakeSingleInstanceLock(path), SingleInstanceLock::Acquired);
 
     fs::create_symlink(root.Path() + "elsewhere", root.Path() + "planted");
-    SingleInstanceLock planted(root.Path() + "planted");
-    EXPECT_EQ(planted.Result(), SingleInstanceLock::Outcome::Unavailable);
+    EXPECT_EQ(TakeSingleInstanceLock(root.Path() + "planted"), SingleInstanceLock::Unavailable);
     EXPECT_FALSE(fs::exists(root.Path() + "elsewhere"));
 }
 

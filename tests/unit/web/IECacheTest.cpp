@@ -157,11 +157,9 @@ TEST_F(IECacheTest, WithoutAUsableCacheNothingIsListed)
     EXPECT_EQ(Lister.FindNextEntry(), CacheErrorFileNotFound);
     EXPECT_TRUE(Listed(TSearchPattern::spAll).empty());
 
-    // Asked again while false; once true, it stays so.
+    // The page cache decides once per run whether its folder can be used.
     Folder.Usable = true;
-    EXPECT_TRUE(Lister.CheckLibrary());
-    Folder.Usable = false;
-    EXPECT_TRUE(Lister.CheckLibrary());
+    EXPECT_FALSE(Lister.CheckLibrary());
     EXPECT_FALSE(TIECache(nullptr).CheckLibrary());
 }
 

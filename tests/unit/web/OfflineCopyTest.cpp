@@ -319,6 +319,26 @@ TEST_F(OfflineCopyTest, ClosingDuringTheProbeAbortsItAndOpensNothing)
     EXPECT_FALSE(PageTimer().Enabled());
 }
 
+TEST_F(OfflineCopyTest, ARendererCrashDuringTheProbeLeavesTheNewPageItsOwnLoadAndRetry)
+{
+    Shown();
+    Server.WhileWaiting = [this] { Form->WebProcessTerminated(*Window.Main); };
+    PageTimer().Fire();
+    Server.WhileWaiting = nullptr;
+    EXPECT_EQ(Window.Main->Navigations, std::vector<std::string>{"http://one/"}) << "opened once, after the answer";
+    Form->WebProcessTerminated(*Window.Main);
+    EXPECT_EQ(Window.Main->Navigations, (std::vector<std::string>{"http://one/", "http://one/"}));
+    EXPECT_TRUE(State.PageLoading);
+}
+
+TEST_F(OfflineCopyTest, NoProbeStartsOnceTheWindowCloses)
+{
+    Shown();
+    Window.Close();
+    Form->StartProbe("http://one/");
+    EXPECT_TRUE(Server.Requests.empty());
+}
+
 TEST_F(OfflineCopyTest, StatusLineNeverShowsAPassword)
 {
     Shown();

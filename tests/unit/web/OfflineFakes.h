@@ -49,7 +49,11 @@ public:
 // The cache folder in memory.
 class FakeCacheFolder final : public CacheFolder {
 public:
-    bool Prepare() override { return Usable; }
+    bool Prepare() override
+    {
+        ++Prepares;
+        return Usable;
+    }
     std::string PathOf(const std::string& name) const override { return "/cache/" + name; }
     std::optional<std::string> Read(const std::string& name) const override
     {
@@ -72,6 +76,7 @@ public:
     }
 
     bool Usable = true;
+    int Prepares = 0;
     std::map<std::string, std::string> Files;
     int Writes = 0;
 };

@@ -264,15 +264,15 @@ TEST_F(PageCacheTest, APreloadedIndexIsTheOneLookupsSee)
     EXPECT_EQ(Urls(), std::vector<std::string>{"http://a.com/"});
     EXPECT_EQ(OnDisk(), Cache->Entries());
 
-    // A folder that could not be used at the preload is asked again.
+    // A folder that could not be used at the preload is not asked again.
     Folder.Usable = false;
     Make().Preload();
     EXPECT_FALSE(Cache->Usable());
     Folder.Usable = true;
-    EXPECT_TRUE(Cache->Usable());
+    EXPECT_FALSE(Cache->Usable());
 }
 
-TEST_F(PageCacheTest, AnUnusableFolderHoldsNothingAndIsAskedAgain)
+TEST_F(PageCacheTest, AnUnusableFolderHoldsNothingAndIsAskedOncePerRun)
 {
     Folder.Usable = false;
     Make();
@@ -280,8 +280,10 @@ TEST_F(PageCacheTest, AnUnusableFolderHoldsNothingAndIsAskedAgain)
     Cache->KeepSnapshot(Browser, "http://a.com/");
     EXPECT_TRUE(Browser.Snapshots.empty());
     EXPECT_EQ(Cache->OpenSnapshot("http://a.com/"), "");
+    Cache->Entries();
+    EXPECT_EQ(Folder.Prepares, 1);
     Folder.Usable = true;
-    EXPECT_TRUE(Cache->Usable());
+    EXPECT_FALSE(Cache->Usable());
 }
 
 } // namespace
