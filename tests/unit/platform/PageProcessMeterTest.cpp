@@ -92,10 +92,12 @@ TEST(PageProcessMeterTest, ASearchThatCannotStartIsNotFatal)
         }
         const rlimit tight{static_cast<rlim_t>(pages * ::sysconf(_SC_PAGESIZE) + (1 << 20)), old.rlim_max};
         ::setrlimit(RLIMIT_AS, &tight);
-        PageProcessMeter meter;
-        meter.FindInBackground();
-        ::setrlimit(RLIMIT_AS, &old);
-        meter.FindInBackground();
+        {
+            PageProcessMeter meter;
+            meter.FindInBackground();
+            ::setrlimit(RLIMIT_AS, &old);
+            meter.FindInBackground();
+        } // joins the search, which _exit would leave running
         ::_exit(0);
     }
     int status = 0;
