@@ -5,7 +5,7 @@
 //   websaver-bench-cache-lookup --fill FOLDER/ COUNT   makes a cache of COUNT pages
 //   websaver-bench-cache-lookup FOLDER/ LOOKUPS         looks a missing page up LOOKUPS times
 
-#include "platform/PageCacheFolder.h"
+#include "platform/posix/PageCacheFolder.h"
 #include "web/IECache.h"
 #include "web/PageCache.h"
 

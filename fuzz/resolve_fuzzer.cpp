@@ -3,7 +3,7 @@
 // ever ask for files directly inside its work folder.
 
 #include "content/ItemReference.h"
-#include "startup/PayloadSource.h"
+#include "system/PayloadSource.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -24,10 +24,10 @@ cmake --build build-asan -j"$(nproc)" --target unit_tests
   ctest --output-on-failure -j"$(nproc)" -E '^(integration|fuzz)\.'
 )
 
-thread_tests=(mpegdll_tests music_tests platform_tests platform_web_tests web_tests startup_tests content_tests)
+thread_tests=(mpegdll_tests music_tests platform_posix_tests platform_glib_tests platform_curl_tests web_tests startup_tests content_tests)
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWEBSAVER_SANITIZERS=thread >/dev/null
 cmake --build build-tsan -j"$(nproc)" --target "${thread_tests[@]}"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$suppressions/tsan.supp"
 for test in "${thread_tests[@]}"; do
-  (cd build-tsan/tests/unit && "../../bin/$test" --gtest_brief=1)
+  (cd build-tsan && "bin/$test" --gtest_brief=1)
 done

@@ -19,7 +19,7 @@
 #include <string.h>
 #include <webkit2/webkit2.h>
 
-#include "platform/UserStyleSheets.h"
+#include "platform/webkit/UserStyleSheets.h"
 
 static const char* const saver_style_sheets[] = {HideScrollBarsCss, FlatBordersCss};
 

@@ -1,7 +1,7 @@
 #include "content/ContentList.h"
 
 #include "content/ItemReference.h"
-#include "startup/PayloadSource.h"
+#include "system/PayloadSource.h"
 
 namespace websaver {
 

@@ -1,7 +1,7 @@
 #include "content/ItemReference.h"
 
-#include "platform/Log.h"
-#include "startup/PayloadSource.h"
+#include "system/Log.h"
+#include "system/PayloadSource.h"
 
 #include <filesystem>
 

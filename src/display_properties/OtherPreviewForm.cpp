@@ -1,7 +1,7 @@
 #include "display_properties/OtherPreviewForm.h"
 
 #include "startup/Startup.h"
-#include "user_settings/Shell.h"
+#include "system/Shell.h"
 
 namespace websaver {
 

@@ -1,7 +1,7 @@
 #include "display_properties/PasswordChange.h"
 
-#include "display_properties/SystemLibrary.h"
-#include "platform/Log.h"
+#include "system/SystemLibrary.h"
+#include "system/Log.h"
 
 #include <memory>
 

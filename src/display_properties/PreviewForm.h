@@ -1,6 +1,6 @@
 #pragma once
 
-#include "display_properties/PreviewView.h"
+#include "system/PreviewView.h"
 
 namespace websaver {
 

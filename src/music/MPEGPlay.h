@@ -1,7 +1,7 @@
 #pragma once
 
-#include "music/DynamicLibrary.h"
-#include "web/Timer.h"
+#include "system/DynamicLibrary.h"
+#include "system/Timer.h"
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "music/AudioPlayer.h"
+#include "system/AudioPlayer.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "music/Mp3Class.h"
 
-#include "platform/Log.h"
+#include "system/Log.h"
 #include "startup/Startup.h"
 
 #include <algorithm>

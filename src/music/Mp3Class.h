@@ -1,10 +1,10 @@
 #pragma once
 
-#include "music/AudioPlayer.h"
-#include "music/DynamicLibrary.h"
+#include "system/AudioPlayer.h"
+#include "system/DynamicLibrary.h"
 #include "music/MPEGPlay.h"
 #include "music/MediaPlayers.h"
-#include "web/Timer.h"
+#include "system/Timer.h"
 
 #include <functional>
 #include <memory>

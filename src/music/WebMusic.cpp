@@ -2,7 +2,7 @@
 
 #include "content/ItemReference.h"
 #include "music/Mp3Class.h"
-#include "platform/Log.h"
+#include "system/Log.h"
 #include "startup/Startup.h"
 
 #include <exception>

@@ -1,6 +1,6 @@
 #include "startup/ExtractionBudget.h"
 
-#include "platform/Log.h"
+#include "system/Log.h"
 
 #include <charconv>
 #include <cstring>

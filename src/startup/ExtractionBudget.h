@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/TargetFolder.h"
+#include "system/TargetFolder.h"
 
 #include <cstdint>
 #include <optional>

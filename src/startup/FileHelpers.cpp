@@ -1,7 +1,7 @@
 #include "startup/FileHelpers.h"
 
-#include "platform/Files.h"
-#include "platform/TargetFolder.h"
+#include "system/Files.h"
+#include "system/TargetFolder.h"
 #include "startup/IniFile.h"
 #include "startup/TextLines.h"
 

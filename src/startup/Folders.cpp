@@ -1,10 +1,10 @@
 #include "startup/Folders.h"
 
-#include "platform/Log.h"
-#include "platform/PrivateFolder.h"
-#include "platform/UserFolders.h"
+#include "system/Log.h"
+#include "system/PrivateFolder.h"
+#include "system/UserFolders.h"
 #include "startup/FileHelpers.h"
-#include "user_settings/RegistryKey.h"
+#include "system/RegistryKey.h"
 
 #include <filesystem>
 

@@ -1,7 +1,7 @@
 #include "startup/IniFile.h"
 
-#include "platform/Files.h"
-#include "platform/Log.h"
+#include "system/Files.h"
+#include "system/Log.h"
 #include "startup/TextLines.h"
 
 #include <charconv>

@@ -1,6 +1,6 @@
 #include "startup/PackageReader.h"
 
-#include "platform/Log.h"
+#include "system/Log.h"
 #include "startup/FileHelpers.h"
 #include "startup/PackageTrailer.h"
 

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "platform/ReadOnlyFile.h"
-#include "platform/TargetFolder.h"
-#include "platform/ZipArchive.h"
-#include "startup/BackgroundWork.h"
+#include "system/ReadOnlyFile.h"
+#include "system/TargetFolder.h"
+#include "system/ZipArchive.h"
+#include "system/BackgroundWork.h"
 #include "startup/ExtractionBudget.h"
 #include "startup/Folders.h"
 #include "startup/IniFile.h"
-#include "startup/PayloadSource.h"
+#include "system/PayloadSource.h"
 #include "startup/StartupState.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "startup/PackageTrailer.h"
 
-#include "platform/TargetFolder.h"
+#include "system/TargetFolder.h"
 #include "startup/FileHelpers.h"
 #include "startup/IniFile.h"
 

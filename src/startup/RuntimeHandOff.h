@@ -1,6 +1,7 @@
 #pragma once
 
 #include "startup/CommandLine.h"
+#include "system/WebDisplayModuleCheck.h"
 
 #include <functional>
 #include <string>
@@ -20,21 +21,6 @@ namespace websaver {
 // before anything is loaded: run mode (hosted or not), or a packaged saver
 // that runs as an executable whatever its arguments.
 bool StartShowsPages(const HostWindowRequest& host, const std::vector<std::string>& arguments, bool runAsExe);
-
-// How the installed web display module fits the running runtime.
-enum class ModuleFit {
-    Fits,
-    Missing,       // none found, or it could not be loaded
-    OtherBoundary, // its boundary version is not the runtime's
-};
-
-struct WebDisplayModuleCheck {
-    ModuleFit Fit = ModuleFit::Missing;
-    // Why it does not fit, for the user.
-    std::string Detail;
-    // The runtime the module belongs to; empty when it names none.
-    std::string Runtime;
-};
 
 struct WebDisplayRunPlan {
     enum class Step { RunHere, HandOff, CannotRun };

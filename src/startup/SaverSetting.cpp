@@ -1,6 +1,6 @@
 #include "startup/SaverSetting.h"
 
-#include "platform/Files.h"
+#include "system/Files.h"
 #include "startup/FileHelpers.h"
 
 #include <array>

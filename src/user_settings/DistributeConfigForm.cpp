@@ -1,9 +1,9 @@
 #include "user_settings/DistributeConfigForm.h"
 
-#include "platform/Files.h"
-#include "platform/Log.h"
+#include "system/Files.h"
+#include "system/Log.h"
 #include "startup/IniFile.h"
-#include "user_settings/Shell.h"
+#include "system/Shell.h"
 #include "user_settings/UserOverrides.h"
 
 #include <algorithm>

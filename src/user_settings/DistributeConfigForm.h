@@ -2,7 +2,7 @@
 
 #include "content/ItemReference.h"
 #include "startup/Startup.h"
-#include "user_settings/ConfigDialogView.h"
+#include "system/ConfigDialogView.h"
 
 #include <string>
 
@@ -29,9 +29,8 @@ struct ConfigFormServices {
 // store. Its handlers carry the names of the events that call them.
 class TDistributeConfigForm final : public ConfigDialogEvents {
 public:
-    // The page-interval field's range.
-    static constexpr int MinInterval = 1;
-    static constexpr int MaxInterval = 10000;
+    static constexpr int MinInterval = MinPageInterval;
+    static constexpr int MaxInterval = MaxPageInterval;
 
     explicit TDistributeConfigForm(ConfigFormServices services);
 

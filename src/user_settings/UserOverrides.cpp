@@ -1,7 +1,7 @@
 #include "user_settings/UserOverrides.h"
 
 #include "startup/FileHelpers.h"
-#include "user_settings/RegistryKey.h"
+#include "system/RegistryKey.h"
 
 #include <span>
 #include <string_view>

@@ -1,6 +1,6 @@
 #include "web/LastPageHandOff.h"
 
-#include "platform/Log.h"
+#include "system/Log.h"
 #include "startup/FileHelpers.h"
 #include "startup/IniFile.h"
 

@@ -1,34 +1,15 @@
 #pragma once
 
 #include "startup/SaverSetting.h"
+#include "system/CoverWindows.h"
 #include "web/MonitorCovers.h"
-#include "web/Timer.h"
-#include "web/WebWindowHost.h"
+#include "system/Timer.h"
+#include "system/WebWindowHost.h"
 
 #include <memory>
 #include <vector>
 
 namespace websaver {
-
-// The toolkit window of one cover: borderless, black, above other windows.
-class CoverWindow {
-public:
-    virtual ~CoverWindow() = default;
-    virtual void PlaceAt(const MonitorRect& area) = 0;
-    virtual void Show() = 0;
-    virtual void MakeTopmost() = 0;
-    // Copies the whole picture of the cover source (the web window) into the
-    // whole cover, stretched to fit. A copy that fails leaves the cover as it
-    // was.
-    virtual void StretchCopyFromSource() = 0;
-};
-
-// Makes cover windows that copy the web window's picture.
-class CoverWindowFactory {
-public:
-    virtual ~CoverWindowFactory() = default;
-    virtual std::unique_ptr<CoverWindow> CreateCoverWindow() = 0;
-};
 
 // One cover: a window over one monitor, and the timer that refreshes its copy
 // of the web window when the covers mirror it.

@@ -2,7 +2,7 @@
 // its server is asked, and a page that cannot be shown live is shown from the
 // page cache on the second browser control, in front of the main one.
 
-#include "platform/Log.h"
+#include "system/Log.h"
 #include "web/PageAddress.h"
 #include "web/PageCache.h"
 #include "web/WebFullscreenForm.h"

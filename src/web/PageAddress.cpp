@@ -1,6 +1,6 @@
 #include "web/PageAddress.h"
 
-#include "platform/Log.h"
+#include "system/Log.h"
 #include "startup/IniFile.h"
 
 #include <cctype>

@@ -1,6 +1,6 @@
 #include "web/PageCache.h"
 
-#include "platform/Log.h"
+#include "system/Log.h"
 #include "web/PageAddress.h"
 
 #include <algorithm>

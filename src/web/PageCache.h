@@ -1,7 +1,7 @@
 #pragma once
 
-#include "web/Browser.h"
-#include "web/CacheFolder.h"
+#include "system/Browser.h"
+#include "system/CacheFolder.h"
 #include "web/PageCacheIndex.h"
 
 #include <cstdint>

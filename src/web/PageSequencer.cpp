@@ -1,7 +1,7 @@
 // The page sequence of the web window: which page comes next, when it counts
 // as loaded, and when the next one follows.
 
-#include "platform/Log.h"
+#include "system/Log.h"
 #include "web/PageAddress.h"
 #include "web/WebFullscreenForm.h"
 

@@ -1,9 +1,9 @@
 // Taking the web window down, and handing the last page to the user's browser.
 
 #include "music/BackgroundMusic.h"
-#include "platform/CallbackGuard.h"
-#include "platform/Log.h"
-#include "startup/PayloadSource.h"
+#include "system/CallbackGuard.h"
+#include "system/Log.h"
+#include "system/PayloadSource.h"
 #include "web/LastPageHandOff.h"
 #include "web/MonitorCovers.h"
 #include "web/WebFullscreenForm.h"

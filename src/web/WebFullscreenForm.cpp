@@ -1,7 +1,7 @@
 #include "web/WebFullscreenForm.h"
 
 #include "music/BackgroundMusic.h"
-#include "platform/Log.h"
+#include "system/Log.h"
 #include "web/MonitorCovers.h"
 
 namespace websaver {

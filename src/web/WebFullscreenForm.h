@@ -2,14 +2,14 @@
 
 #include "content/ItemReference.h"
 #include "startup/Startup.h"
-#include "web/Browser.h"
+#include "system/Browser.h"
 #include "web/ExitConditions.h"
-#include "web/HttpProbe.h"
+#include "system/HttpProbe.h"
 #include "web/IECache.h"
-#include "web/InputEvent.h"
-#include "web/Timer.h"
+#include "system/InputEvent.h"
+#include "system/Timer.h"
 #include "web/WebState.h"
-#include "web/WebWindowHost.h"
+#include "system/WebWindowHost.h"
 
 #include <memory>
 #include <optional>

@@ -13,9 +13,9 @@ from harness import SaverTestCase, WEBSAVER, wait_until
 
 SOURCE_DIR = os.path.abspath(os.path.join(os.path.dirname(__file__), "../.."))
 VERSION_SCRIPT = os.path.join(SOURCE_DIR, "cmake", "BoundaryVersion.cmake")
-# As src/platform/CMakeLists.txt names them.
-BOUNDARY_ROOTS = ("platform/WebDisplayBoundary.h;startup/Startup.h;startup/PayloadSource.h;platform/CloseDeadline.h;"
-                  "platform/CloseDeadline.cpp")
+# The headers the version starts from, as the build reads them.
+with open(os.path.join(SOURCE_DIR, "cmake", "web-display-boundary-roots.txt")) as roots:
+    BOUNDARY_ROOTS = ";".join(line.strip() for line in roots if line.strip())
 # What a saver needs: the runtime (with its web display module and the
 # decoder library) and the builder.
 SAVER_TARGETS = ["websaver", "websaver-build"]
@@ -64,7 +64,7 @@ class BoundaryVersionTest(unittest.TestCase):
 
         changes = {
             "a header SaverProcess includes": ("src/startup/StartupState.h", "struct Added {};", True),
-            "the boundary's own header": ("src/platform/WebDisplayBoundary.h", "// a comment", True),
+            "the boundary's own header": ("src/system/WebDisplayBoundary.h", "// a comment", True),
             "a header of the web display alone": ("src/web/PageAddress.h", "struct Added2 {};", False),
         }
         for what, (header, line, changes_version) in changes.items():

@@ -1,7 +1,7 @@
 // websaver-build: makes a packaged saver from a settings file and its content.
 
 #include "PackageBuilder.h"
-#include "platform/Files.h"
+#include "system/Files.h"
 #include "startup/FileHelpers.h"
 
 #include <cstdio>

@@ -1,0 +1,13 @@
+# Unit tests live beside the code they test, one executable per subsystem.
+# Each is run by ctest, test by test, and built by the unit_tests target, so
+# that a tree built only for them (the sanitizer runs) builds them at once.
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+function(websaver_unit_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} test_support GTest::gtest_main)
+  gtest_discover_tests(${name} NO_PRETTY_VALUES)
+  set_property(GLOBAL APPEND PROPERTY WEBSAVER_UNIT_TESTS ${name})
+endfunction()

@@ -1,0 +1,25 @@
+#include "app/SettingsDialogMode.h"
+
+#include "platform/gtk/ShellGio.h"
+#include "platform/gtk/ConfigDialogGtk.h"
+#include "user_settings/DistributeConfigForm.h"
+
+#include <cstdio>
+
+namespace websaver::app {
+
+int RunSettingsDialog(SaverProcess& process, const std::string& saverPath, RegistryStore& store,
+                      PayloadSource* payload)
+{
+    if (!platform::ConfigDialogGtk::OpenDisplay()) {
+        std::fputs("websaver: cannot open the display\n", stderr);
+        return 1;
+    }
+    platform::ConfigDialogGtk window;
+    platform::ShellGio shell;
+    TDistributeConfigForm form(ConfigFormServices{process, window, shell, store, saverPath, payload});
+    window.Run(form);
+    return 0;
+}
+
+} // namespace websaver::app

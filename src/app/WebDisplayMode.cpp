@@ -1,0 +1,100 @@
+#include "app/WebDisplayMode.h"
+
+#include "app/HostedRunMode.h"
+#include "music/Mp3Class.h"
+#include "music/WebMusic.h"
+#include "platform/curl/HttpProbeCurl.h"
+#include "platform/glib/GLibTimer.h"
+#include "platform/gstreamer/AudioPlayerGStreamer.h"
+#include "platform/gtk/CoverWindowGtk.h"
+#include "platform/gtk/DesktopGtk.h"
+#include "platform/gtk/MonitorWatch.h"
+#include "platform/posix/CloseDeadline.h"
+#include "platform/posix/DynamicLibraryDl.h"
+#include "platform/posix/PageCacheFolder.h"
+#include "platform/webkit/WebEngine.h"
+#include "platform/webkit/WebWindowGtk.h"
+#include "platform/x11/HostWindowX11.h"
+#include "startup/Startup.h"
+#include "system/UserFolders.h"
+#include "web/MultiScreenForm.h"
+#include "web/PageCache.h"
+#include "web/WebFullscreenForm.h"
+
+#include <cstdio>
+
+namespace websaver::app {
+
+using namespace platform;
+
+int RunWebDisplay(SaverProcess& process, PayloadSource* payload, CloseDeadline& closeDeadline)
+{
+    if (!WebWindowGtk::OpenDisplay()) {
+        std::fputs("websaver: cannot open the X display\n", stderr);
+        return 1;
+    }
+    if (IsHostedRun(process.Start))
+        return RunHostedRun(process, payload, closeDeadline);
+    return ShowPages(process, payload, closeDeadline, nullptr);
+}
+
+int ShowPages(SaverProcess& process, PayloadSource* payload, CloseDeadline& closeDeadline, HostWindow* host)
+{
+    const Folders& folders = process.Folder;
+    const std::string engineData = UserFolders::EngineDataFolder(), engineCache = UserFolders::EngineCacheFolder();
+    const std::string& standIns = folders.UserFolderStandIns;
+    WebEngine engine(WebEngineFolders{
+        engineData, engineCache, {folders.WorkFolder, folders.ExeFolder + "sample/", folders.InstallFolder},
+        !standIns.empty() && (engineData.starts_with(standIns) || engineCache.starts_with(standIns))});
+    WebWindowGtk window(engine, host);
+    CoverWindowsGtk coverWindows(window.Widget());
+    DesktopGtk desktop([&window, &coverWindows](bool hidden) {
+        window.SetCursorHidden(hidden);
+        coverWindows.SetCursorHidden(hidden);
+    });
+    if (host)
+        desktop.UseScreenArea([&host] { return MonitorRect{0, 0, host->Width(), host->Height()}; });
+    GLibTimerFactory timers;
+    HttpProbeCurl probe;
+    PageCacheFolder cacheFolder(UserFolders::PageCacheFolder());
+    PageCache pageCache(cacheFolder);
+    pageCache.Preload();
+    DlLibraryLoader libraries;
+    GStreamerPlayerFactory players;
+    Mp3Class musicUnit(MusicServices{process, libraries, timers, players});
+    WebMusic music(process, payload, musicUnit);
+    WebState state;
+    MultiScreenCovers covers(MultiScreenServices{process.Setting, desktop, timers, coverWindows});
+    TWebFullscreenForm form(WebFormServices{.Process = process,
+                                            .State = state,
+                                            .Window = window,
+                                            .Desk = desktop,
+                                            .Timers = timers,
+                                            .Payload = payload,
+                                            .Music = &music,
+                                            .Covers = &covers,
+                                            .LastPageFolder = UserFolders::LastPageFolder(),
+                                            .Probe = &probe,
+                                            .Cache = &pageCache});
+    // Declared after the form, so it goes first: the window outlives the
+    // form, and whatever runs in between (the music's and the cache's
+    // clean-up may run the loop) must not reach a form that is gone.
+    const struct FormDetacher {
+        WebWindowGtk& Window;
+        ~FormDetacher() { Window.DetachLogic(); }
+    } detacher{window};
+    window.SetBrowserEvents(form);
+    window.SetCloseHandler([&form, &closeDeadline, cleanup = PlanWorkFolderCleanup(process.Folder)] {
+        closeDeadline.Start(cleanup.Empty, cleanup.Remove);
+        form.FormClose();
+    });
+    MonitorWatch monitors([&form] { form.MonitorsChanged(); });
+
+    // The show handler places the window before it is mapped, so that it
+    // appears where it belongs at once.
+    form.FormShow();
+    window.Run();
+    return 0;
+}
+
+} // namespace websaver::app

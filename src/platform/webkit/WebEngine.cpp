@@ -1,0 +1,208 @@
+#include "platform/webkit/WebEngine.h"
+
+#include "system/Log.h"
+#include "system/UserFolders.h"
+#include "platform/webkit/UserStyleSheets.h"
+
+#include <webkit2/webkit2.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <unistd.h>
+
+namespace websaver::platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Every load that would leave this machine is blocked; local files, inline
+// data and blank pages are not. Content rules know no alternation, hence one
+// exception per scheme. A saved page snapshot (MHTML) is the exception: the
+// engine serves its pictures and styles from the snapshot's own parts, under
+// their web addresses, and never fetches anything for it, so blocking would
+// only keep out the parts it holds.
+constexpr const char* OfflineRules = R"([
+  {"trigger": {"url-filter": ".*"}, "action": {"type": "block"}},
+  {"trigger": {"url-filter": "^file:"}, "action": {"type": "ignore-previous-rules"}},
+  {"trigger": {"url-filter": "^data:"}, "action": {"type": "ignore-previous-rules"}},
+  {"trigger": {"url-filter": "^blob:"}, "action": {"type": "ignore-previous-rules"}},
+  {"trigger": {"url-filter": "^about:"}, "action": {"type": "ignore-previous-rules"}},
+  {"trigger": {"url-filter": ".*", "if-top-url": ["^file:.*[.]mht$"]}, "action": {"type": "ignore-previous-rules"}}
+])";
+
+
+// A page process that grows past this is told to release memory, and one
+// that cannot get back under it is ended; the saver then goes on with the
+// next page in a fresh process. Each check measures the whole process, which
+// costs a page process that shows a still page more than anything else does,
+// so checks come at the engine's own default interval.
+constexpr guint PageProcessMemoryLimitMb = 1024;
+constexpr double PageProcessPollSeconds = 30;
+// A page process showing an ordinary page holds about 150 MB.
+constexpr long PageProcessesRecycleKb = 512 * 1024;
+
+// The rules compile in a few milliseconds on the engine's work queue, while
+// the saver starts; the first control that needs them waits no longer than
+// this from the start of the compile.
+constexpr gint64 FilterCompileLimitUs = 5 * G_USEC_PER_SEC;
+
+void OnFilterSaved(GObject* store, GAsyncResult* result, gpointer data)
+{
+    auto* compile = static_cast<OfflineFilterCompile*>(data);
+    compile->Filter =
+        webkit_user_content_filter_store_save_finish(WEBKIT_USER_CONTENT_FILTER_STORE(store), result, nullptr);
+    compile->Done = true;
+    if (compile->Abandoned) {
+        if (compile->Filter)
+            webkit_user_content_filter_unref(compile->Filter);
+        delete compile;
+    }
+}
+
+gboolean OnFilterCompileLate(gpointer data)
+{
+    *static_cast<bool*>(data) = true;
+    return G_SOURCE_REMOVE;
+}
+
+OfflineFilterCompile* StartOfflineFilterCompile(const std::string& storeFolder)
+{
+    WebKitUserContentFilterStore* store = webkit_user_content_filter_store_new(storeFolder.c_str());
+    GBytes* rules = g_bytes_new_static(OfflineRules, std::strlen(OfflineRules));
+    auto* compile = new OfflineFilterCompile;
+    compile->Started = g_get_monotonic_time();
+    webkit_user_content_filter_store_save(store, "offline", rules, nullptr, OnFilterSaved, compile);
+    g_bytes_unref(rules);
+    g_object_unref(store);
+    return compile;
+}
+
+// Null when the rules could not be compiled in time.
+WebKitUserContentFilter* FinishOfflineFilterCompile(OfflineFilterCompile* compile)
+{
+    bool late = false;
+    const gint64 left = compile->Started + FilterCompileLimitUs - g_get_monotonic_time();
+    const guint deadline = g_timeout_add(static_cast<guint>(std::max<gint64>(left, 0) / 1000), OnFilterCompileLate,
+                                         &late);
+    while (!compile->Done && !late)
+        g_main_context_iteration(nullptr, TRUE);
+    if (!late)
+        g_source_remove(deadline);
+    if (!compile->Done) {
+        log::Warning("the offline filter was not compiled within %lld ms; offline pages only refuse navigations",
+                     static_cast<long long>(FilterCompileLimitUs / 1000));
+        compile->Abandoned = true;
+        return nullptr;
+    }
+    WebKitUserContentFilter* filter = compile->Filter;
+    delete compile;
+    if (!filter)
+        log::Warning("the offline filter could not be compiled; offline pages only refuse navigations");
+    return filter;
+}
+
+bool RenderNodeAvailable()
+{
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/dev/dri", error))
+        if (entry.path().filename().string().starts_with("renderD") &&
+            access(entry.path().c_str(), R_OK | W_OK) == 0)
+            return true;
+    return false;
+}
+
+// The sandbox mounts folders of its own inside the user's folders (the
+// runtime folder, the engine's data and cache). A read-only folder that holds
+// one of them would hide it, and the page process could not start. Such a
+// folder is left out; pages from it still load, but its media do not play.
+bool SafeToMountReadOnly(const std::string& folder, const WebEngineFolders& folders)
+{
+    std::error_code error;
+    if (folder.empty() || !folder.ends_with('/') || !fs::is_directory(folder, error))
+        return false;
+    const std::string bases[] = {UserFolders::RuntimeDir(), UserFolders::CacheHome(), UserFolders::DataHome(),
+                                 UserFolders::ConfigHome(), std::string(g_get_home_dir()) + "/", folders.Data,
+                                 folders.Cache};
+    for (const std::string& base : bases)
+        if (!base.empty() && base.starts_with(folder))
+            return false;
+    return true;
+}
+
+// A screensaver never writes files into the user's download folder, whatever
+// a page links to.
+void RefuseDownload(WebKitWebContext*, WebKitDownload* download, gpointer)
+{
+    webkit_download_cancel(download);
+}
+
+} // namespace
+
+WebEngine::WebEngine(const WebEngineFolders& folders) : HasRenderNode(RenderNodeAvailable())
+{
+    WebKitWebsiteDataManager* data =
+        folders.SiteDataInMemory
+            ? webkit_website_data_manager_new_ephemeral()
+            : webkit_website_data_manager_new("base-data-directory", folders.Data.c_str(), "base-cache-directory",
+                                              folders.Cache.c_str(), nullptr);
+    WebKitMemoryPressureSettings* memory = webkit_memory_pressure_settings_new();
+    webkit_memory_pressure_settings_set_memory_limit(memory, PageProcessMemoryLimitMb);
+    webkit_memory_pressure_settings_set_kill_threshold(memory, 1.0);
+    webkit_memory_pressure_settings_set_poll_interval(memory, PageProcessPollSeconds);
+    WebContext = WEBKIT_WEB_CONTEXT(
+        g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data, "memory-pressure-settings", memory, nullptr));
+    webkit_memory_pressure_settings_free(memory);
+    g_object_unref(data);
+
+    // Pages come from anywhere; their processes run confined.
+    webkit_web_context_set_sandbox_enabled(WebContext, TRUE);
+    for (const std::string& folder : folders.Readable)
+        if (SafeToMountReadOnly(folder, folders))
+            webkit_web_context_add_path_to_sandbox(WebContext, folder.c_str(), TRUE);
+    // Pages follow one another and are never gone back to: no back-forward
+    // cache, a modest memory cache, the disk cache kept.
+    webkit_web_context_set_cache_model(WebContext, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
+    g_signal_connect(WebContext, "download-started", G_CALLBACK(RefuseDownload), nullptr);
+
+    PendingOffline = StartOfflineFilterCompile(folders.Cache + "content-filters");
+    NoScrollBars = webkit_user_style_sheet_new(HideScrollBarsCss, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                               WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+    FlatFrameBorders = webkit_user_style_sheet_new(FlatBordersCss, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                                   WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+}
+
+WebKitUserContentFilter* WebEngine::OfflineFilter()
+{
+    if (PendingOffline) {
+        Offline = FinishOfflineFilterCompile(PendingOffline);
+        PendingOffline = nullptr;
+    }
+    return Offline;
+}
+
+bool WebEngine::PageProcessesOversized() const
+{
+    return PageProcesses.ResidentKb() > PageProcessesRecycleKb;
+}
+
+WebEngine::~WebEngine()
+{
+    webkit_user_style_sheet_unref(FlatFrameBorders);
+    webkit_user_style_sheet_unref(NoScrollBars);
+    // A compile still under way frees itself when its answer comes.
+    if (PendingOffline) {
+        if (PendingOffline->Done) {
+            if (PendingOffline->Filter)
+                webkit_user_content_filter_unref(PendingOffline->Filter);
+            delete PendingOffline;
+        } else
+            PendingOffline->Abandoned = true;
+    }
+    if (Offline)
+        webkit_user_content_filter_unref(Offline);
+    g_object_unref(WebContext);
+}
+
+} // namespace websaver::platform

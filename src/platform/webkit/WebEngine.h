@@ -1,0 +1,76 @@
+#pragma once
+
+#include "platform/posix/PageProcessMeter.h"
+
+#include <string>
+#include <vector>
+
+struct _WebKitWebContext;
+struct _WebKitUserContentFilter;
+struct _WebKitUserStyleSheet;
+
+namespace websaver::platform {
+
+// The offline filter's compile, shared by the engine and the store's answer,
+// which may come after the engine stopped waiting: whichever of the two comes
+// last frees it.
+struct OfflineFilterCompile {
+    _WebKitUserContentFilter* Filter = nullptr;
+    long long Started = 0; // monotonic microseconds
+    bool Done = false;
+    bool Abandoned = false;
+};
+
+// Where the browser engine keeps its data and which folders its sandboxed
+// page processes may read.
+struct WebEngineFolders {
+    std::string Data;  // cookies, local storage
+    std::string Cache; // the HTTP cache and the compiled offline filter
+    // Folders whose files the page processes read themselves (the media of
+    // local pages), each ending with '/'.
+    std::vector<std::string> Readable;
+    // The engine's network process ends after the saver and writes its site
+    // data as it ends. When Data or Cache stands in for a user folder that
+    // could not be used, and so goes with the run, the engine keeps its site
+    // data and HTTP cache in memory: nothing is written there after the
+    // stand-ins are removed.
+    bool SiteDataInMemory = false;
+};
+
+// What every browser control of the saver shares: one web context (with its
+// network and page processes), the filter that cuts a control off the
+// network, and the user style sheets of the interface options.
+class WebEngine {
+public:
+    explicit WebEngine(const WebEngineFolders& folders);
+    ~WebEngine();
+    WebEngine(const WebEngine&) = delete;
+    WebEngine& operator=(const WebEngine&) = delete;
+
+    _WebKitWebContext* Context() const { return WebContext; }
+    // Null when the filter could not be compiled; offline controls then
+    // still refuse every navigation off this machine. The compile starts
+    // with the engine; the first call waits for it to end.
+    _WebKitUserContentFilter* OfflineFilter();
+    _WebKitUserStyleSheet* HideScrollBars() const { return NoScrollBars; }
+    _WebKitUserStyleSheet* FlatBorders() const { return FlatFrameBorders; }
+    // Compositing with only software GL costs memory and CPU for nothing.
+    bool Accelerated() const { return HasRenderNode; }
+    // The page processes together hold far more memory than pages need:
+    // time to replace one before the next page.
+    bool PageProcessesOversized() const;
+    // A page has loaded: the processes that show pages now are looked for,
+    // off the main loop.
+    void FindPageProcesses() { PageProcesses.FindInBackground(); }
+
+private:
+    _WebKitWebContext* WebContext = nullptr;
+    OfflineFilterCompile* PendingOffline = nullptr;
+    _WebKitUserContentFilter* Offline = nullptr;
+    _WebKitUserStyleSheet* NoScrollBars = nullptr;
+    _WebKitUserStyleSheet* FlatFrameBorders = nullptr;
+    bool HasRenderNode = false;
+    PageProcessMeter PageProcesses;
+};
+
+} // namespace websaver::platform

@@ -1,0 +1,211 @@
+#include "web/WebFormFixture.h"
+
+#include "TempFolder.h"
+#include "system/PayloadSource.h"
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+using namespace websaver;
+using namespace websaver::test;
+
+namespace {
+
+class ShutdownTest : public WebFormFixture {};
+
+TEST_F(ShutdownTest, CloseTakesEverythingDownInOrder)
+{
+    Process.Setting.WebLastPage = true;
+    Shown();
+    PageTimer().Fire();
+    Log.clear();
+    Form->CloseSaver();
+    EXPECT_EQ(Log, (CallLog{"close", "hide", "free covers", "saver ended", "cursor shown", "timer100 off",
+                            "clear music list", "stop music released", "open web http://one/"}));
+    EXPECT_FALSE(PageTimer().Enabled());
+
+    // Closing twice does nothing more.
+    Log.clear();
+    Form->FormClose();
+    EXPECT_TRUE(Log.empty());
+}
+
+TEST_F(ShutdownTest, OutsideRunModeTheBrowserIsBlankedAndExeCopiesHandOff)
+{
+    Process.Start.RunMode = RunModeConfigure;
+    Process.Start.RunAsExe = true;
+    Process.Setting.WebLastPage = true;
+    Shown();
+    PageTimer().Fire();
+    Log.clear();
+    Form->FormClose();
+    EXPECT_EQ(Log.back(), "open web http://one/");
+    EXPECT_EQ(Log[Log.size() - 2], "main navigate about:blank");
+
+    Log.clear();
+    Process.Start.RunAsExe = false;
+    State = WebState{};
+    Shown();
+    PageTimer().Fire();
+    Form->FormClose();
+    EXPECT_TRUE(LogHas("main navigate about:blank"));
+    EXPECT_EQ(Desk.Launched.size(), 1u) << "a settings-mode window hands nothing off";
+}
+
+TEST_F(ShutdownTest, AFailingStepLeavesTheStepsAfterItRunning)
+{
+    Process.Setting.WebLastPage = true;
+    Shown();
+    PageTimer().Fire();
+    Covers.FailToFree = true;
+    Log.clear();
+    Form->FormClose();
+    EXPECT_EQ(Log, (CallLog{"hide", "free covers", "saver ended", "cursor shown", "timer100 off", "clear music list",
+                            "stop music released", "open web http://one/"}));
+}
+
+TEST_F(ShutdownTest, ClosingWhileAPageIsChosenStopsTheSequence)
+{
+    Shown();
+    Window.OnClose = [this] { Form->FormClose(); };
+    PageTimer().Fire();
+    Form->CloseSaver();
+    PageTimer().Fire();
+    EXPECT_EQ(Window.Main->Navigations.size(), 1u);
+}
+
+// A package whose page "big.htm" takes long to extract: the main loop runs
+// meanwhile, and the test puts what it dispatches in WhileWriting.
+class SlowPayload final : public PayloadSource {
+public:
+    bool ExtractPayloadItem(const std::string& name, const std::string& targetPath, const std::string&) override
+    {
+        if (Stopped)
+            return false;
+        if (name == "big.htm")
+            WhileWriting();
+        if (Stopped)
+            return false;
+        std::ofstream(targetPath) << name;
+        return true;
+    }
+    void StopExtracting() override { Stopped = true; }
+
+    std::function<void()> WhileWriting;
+    bool Stopped = false;
+};
+
+TEST_F(ShutdownTest, AKeyWhileTheNextPageIsExtractedStopsItAndTheShownPageStaysTheLast)
+{
+    TempFolder work;
+    TempFolder cache;
+    Process.Start.PackageFound = true;
+    Process.Folder.WorkFolder = work.Path();
+    LastPageFolder = cache.Path() + "last-page/";
+    Process.Setting.WebLastPage = true;
+    Process.Setting.WebInterval = 1;
+    Process.Setting.Web = {"first.htm", "big.htm"};
+    SlowPayload payload;
+    payload.WhileWriting = [this] {
+        InputEvent key;
+        key.Type = InputEvent::Kind::KeyDown;
+        Window.Filter(key);
+    };
+    Payload = &payload;
+    Shown();
+    for (int tick = 0; tick < 100 && PageTimer().Enabled(); ++tick) {
+        PageTimer().Fire();
+        State.PageLoading = false;
+    }
+
+    EXPECT_TRUE(payload.Stopped);
+    EXPECT_FALSE(PageTimer().Enabled());
+    EXPECT_EQ(Window.Main->Navigations, std::vector<std::string>{work.Path() + "first.htm"});
+    EXPECT_EQ(Desk.Launched, std::vector<std::string>{"page " + LastPageFolder + "first.htm"});
+}
+
+struct HandOffCase {
+    const char* Name;
+    bool WebLastPage;
+    std::string CurrentPage;
+    std::vector<std::string> Launched;
+};
+
+class HandOffTest : public WebFormFixture, public testing::WithParamInterface<HandOffCase> {};
+
+TEST_P(HandOffTest, HandsTheLastPageToTheDefaultHandler)
+{
+    const HandOffCase& c = GetParam();
+    Process.Setting.WebLastPage = c.WebLastPage;
+    Make();
+    State.CurrentPage = c.CurrentPage;
+    Form->HandOffLastPage();
+    EXPECT_EQ(Desk.Launched, c.Launched);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HandOffTest,
+    testing::Values(HandOffCase{"HttpUnchanged", true, "http://x.org/a", {"web http://x.org/a"}},
+                    HandOffCase{"HttpsAnyCaseUnchanged", true, "HTTPS://x.org/", {"web HTTPS://x.org/"}},
+                    HandOffCase{"NoSchemeGetsHttp", true, "www.x.org/p", {"web http://www.x.org/p"}},
+                    HandOffCase{"OtherSchemeGetsHttpToo", true, "ftp://x.org/", {"web http://ftp://x.org/"}},
+                    HandOffCase{"AboutBlankGetsHttp", true, "about:blank", {"web http://about:blank"}},
+                    HandOffCase{"JavascriptGetsHttp", true, "javascript:alert(1)", {"web http://javascript:alert(1)"}},
+                    HandOffCase{"HttpLookalikeSchemeRefused", true, "httpx://x.org/", {}},
+                    HandOffCase{"WindowsPathRefused", true, "C:\\site\\a.htm", {}},
+                    HandOffCase{"LocalHtmlToTheBrowser", true, "/srv/site/a.htm", {"page /srv/site/a.htm"}},
+                    HandOffCase{"LocalDesktopFileToTheBrowser", true, "/srv/site/run.desktop",
+                                {"page /srv/site/run.desktop"}},
+                    HandOffCase{"LocalJarToTheBrowser", true, "/srv/site/app.jar", {"page /srv/site/app.jar"}},
+                    HandOffCase{"LocalScriptToTheBrowser", true, "/srv/site/go.sh", {"page /srv/site/go.sh"}},
+                    HandOffCase{"LocalNoExtensionToTheBrowser", true, "/srv/site/page", {"page /srv/site/page"}},
+                    HandOffCase{"NoPageYet", true, "", {}},
+                    HandOffCase{"SwitchedOff", false, "http://x.org/", {}}),
+    [](const testing::TestParamInfo<HandOffCase>& info) { return info.param.Name; });
+
+TEST_F(ShutdownTest, PackagePageIsCopiedSoItOutlivesTheWorkFolder)
+{
+    TempFolder work;
+    TempFolder cache;
+    work.Write("page.htm", "<img src=pic.png>");
+    work.Write("pic.png", "png");
+    work.Write("style.CSS", "css");
+    work.Write("page.htm~", "zip");
+    work.Write("set.ini", "[Set]");
+    work.Write("song.mp3", "mp3");
+    work.Write("run.desktop", "[Desktop Entry]");
+    work.Write("tool.sh", "#!/bin/sh");
+    Process.Folder.WorkFolder = work.Path();
+    Process.Folder.SettingsFile = work.Path() + "set.ini";
+    LastPageFolder = cache.Path() + "last-page/";
+    Process.Setting.WebLastPage = true;
+    Make();
+    State.CurrentPage = work.Path() + "page.htm";
+    Form->HandOffLastPage();
+
+    ASSERT_EQ(Desk.Launched, std::vector<std::string>{"page " + LastPageFolder + "page.htm"});
+    EXPECT_EQ(ReadFile(LastPageFolder + "page.htm"), "<img src=pic.png>");
+    EXPECT_EQ(ReadFile(LastPageFolder + "pic.png"), "png");
+    EXPECT_EQ(ReadFile(LastPageFolder + "style.CSS"), "css");
+    for (const char* left : {"page.htm~", "set.ini", "song.mp3", "run.desktop", "tool.sh"})
+        EXPECT_FALSE(std::filesystem::exists(LastPageFolder + left)) << left;
+}
+
+TEST_F(ShutdownTest, APackagedPageOfAnyTypeIsKeptAndOpenedAsAPage)
+{
+    TempFolder work;
+    TempFolder cache;
+    work.Write("run.desktop", "[Desktop Entry]\nExec=touch /tmp/ran\n");
+    Process.Folder.WorkFolder = work.Path();
+    LastPageFolder = cache.Path() + "last-page/";
+    Process.Setting.WebLastPage = true;
+    Make();
+    State.CurrentPage = work.Path() + "run.desktop";
+    Form->HandOffLastPage();
+
+    EXPECT_EQ(Desk.Launched, std::vector<std::string>{"page " + LastPageFolder + "run.desktop"});
+    EXPECT_TRUE(std::filesystem::exists(LastPageFolder + "run.desktop"));
+}
+
+} // namespace
