@@ -2,8 +2,8 @@
 
 #include "display_properties/CommercePreviewForm.h"
 #include "display_properties/OtherPreviewForm.h"
-#include "platform/gtk/ShellGio.h"
 #include "platform/gtk/PreviewWindowGtk.h"
+#include "platform/gtk/ShellGio.h"
 #include "startup/Startup.h"
 
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include "app/SettingsDialogMode.h"
 
-#include "platform/gtk/ShellGio.h"
 #include "platform/gtk/ConfigDialogGtk.h"
+#include "platform/gtk/ShellGio.h"
 #include "user_settings/DistributeConfigForm.h"
 
 #include <cstdio>

@@ -1,10 +1,10 @@
 // The entries of libwebsaver-web.so, the web display module the runtime
 // loads for the modes that show pages (system/WebDisplayBoundary.h).
 
-#include "WebDisplayBoundaryVersion.h"
 #include "app/WebDisplayMode.h"
 #include "platform/posix/LoadedFile.h"
 #include "system/WebDisplayBoundary.h"
+#include "WebDisplayBoundaryVersion.h"
 
 #include <string>
 

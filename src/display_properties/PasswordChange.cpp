@@ -1,7 +1,7 @@
 #include "display_properties/PasswordChange.h"
 
-#include "system/SystemLibrary.h"
 #include "system/Log.h"
+#include "system/SystemLibrary.h"
 
 #include <memory>
 

@@ -1,5 +1,5 @@
-#include "display_properties/FakePreviewView.h"
 #include "display_properties/CommercePreviewForm.h"
+#include "display_properties/FakePreviewView.h"
 #include "display_properties/OtherPreviewForm.h"
 #include "startup/Startup.h"
 

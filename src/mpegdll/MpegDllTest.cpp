@@ -4,9 +4,9 @@
 // The default audio output is pointed at nothing, so plays to it run
 // silently at their real pace.
 
+#include "mpegdll/mpegdll.h"
 #include "TempFolder.h"
 #include "ThreadNames.h"
-#include "mpegdll/mpegdll.h"
 
 #include <gtest/gtest.h>
 

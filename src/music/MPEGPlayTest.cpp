@@ -1,10 +1,10 @@
 // TMPEGPlayer against a fake decoder library (FakeMpegDll.cpp) that records
 // its calls: loading, the state rules, the error messages, the tick.
 
-#include "music/MusicFakes.h"
-#include "web/WebFakes.h"
 #include "music/MPEGPlay.h"
+#include "music/MusicFakes.h"
 #include "platform/posix/DynamicLibraryDl.h"
+#include "web/WebFakes.h"
 
 #include <gtest/gtest.h>
 

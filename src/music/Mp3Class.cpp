@@ -1,7 +1,7 @@
 #include "music/Mp3Class.h"
 
-#include "system/Log.h"
 #include "startup/Startup.h"
+#include "system/Log.h"
 
 #include <algorithm>
 #include <array>

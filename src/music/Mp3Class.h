@@ -1,9 +1,9 @@
 #pragma once
 
+#include "music/MediaPlayers.h"
+#include "music/MPEGPlay.h"
 #include "system/AudioPlayer.h"
 #include "system/DynamicLibrary.h"
-#include "music/MPEGPlay.h"
-#include "music/MediaPlayers.h"
 #include "system/Timer.h"
 
 #include <functional>

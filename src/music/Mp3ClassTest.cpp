@@ -3,12 +3,12 @@
 // pipelines and the fake decoder library.
 
 #include "content/FakePayload.h"
-#include "music/MusicFakes.h"
-#include "TempFolder.h"
-#include "web/WebFakes.h"
 #include "music/Mp3Class.h"
+#include "music/MusicFakes.h"
 #include "music/WebMusic.h"
 #include "startup/Startup.h"
+#include "TempFolder.h"
+#include "web/WebFakes.h"
 
 #include <gtest/gtest.h>
 

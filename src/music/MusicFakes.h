@@ -1,9 +1,9 @@
 #pragma once
 
-#include "system/AudioPlayer.h"
-#include "system/DynamicLibrary.h"
 #include "music/MPEGPlay.h"
 #include "platform/posix/DynamicLibraryDl.h"
+#include "system/AudioPlayer.h"
+#include "system/DynamicLibrary.h"
 
 #include <dlfcn.h>
 

@@ -2,12 +2,12 @@
 // the playing thread, and the end flag inside the MPEG player is never
 // written once the player is gone (run under ASan and TSan as well).
 
+#include "music/Mp3Class.h"
 #include "music/MusicFakes.h"
+#include "startup/Startup.h"
 #include "TempFolder.h"
 #include "ThreadNames.h"
 #include "web/WebFakes.h"
-#include "music/Mp3Class.h"
-#include "startup/Startup.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 
 #include "content/ItemReference.h"
 #include "music/Mp3Class.h"
-#include "system/Log.h"
 #include "startup/Startup.h"
+#include "system/Log.h"
 
 #include <exception>
 

@@ -1,9 +1,9 @@
 #include "startup/FileHelpers.h"
 
-#include "system/Files.h"
-#include "system/TargetFolder.h"
 #include "startup/IniFile.h"
 #include "startup/TextLines.h"
+#include "system/Files.h"
+#include "system/TargetFolder.h"
 
 #include <filesystem>
 

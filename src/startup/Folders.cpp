@@ -1,10 +1,10 @@
 #include "startup/Folders.h"
 
+#include "startup/FileHelpers.h"
 #include "system/Log.h"
 #include "system/PrivateFolder.h"
-#include "system/UserFolders.h"
-#include "startup/FileHelpers.h"
 #include "system/RegistryKey.h"
+#include "system/UserFolders.h"
 
 #include <filesystem>
 

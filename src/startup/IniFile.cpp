@@ -1,8 +1,8 @@
 #include "startup/IniFile.h"
 
+#include "startup/TextLines.h"
 #include "system/Files.h"
 #include "system/Log.h"
-#include "startup/TextLines.h"
 
 #include <charconv>
 #include <cstdint>

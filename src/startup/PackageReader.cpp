@@ -1,8 +1,8 @@
 #include "startup/PackageReader.h"
 
-#include "system/Log.h"
 #include "startup/FileHelpers.h"
 #include "startup/PackageTrailer.h"
+#include "system/Log.h"
 
 namespace websaver {
 

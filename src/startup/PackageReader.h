@@ -1,14 +1,14 @@
 #pragma once
 
-#include "system/ReadOnlyFile.h"
-#include "system/TargetFolder.h"
-#include "system/ZipArchive.h"
-#include "system/BackgroundWork.h"
 #include "startup/ExtractionBudget.h"
 #include "startup/Folders.h"
 #include "startup/IniFile.h"
-#include "system/PayloadSource.h"
 #include "startup/StartupState.h"
+#include "system/BackgroundWork.h"
+#include "system/PayloadSource.h"
+#include "system/ReadOnlyFile.h"
+#include "system/TargetFolder.h"
+#include "system/ZipArchive.h"
 
 #include <cstdint>
 #include <mutex>

@@ -1,8 +1,8 @@
 #include "startup/PackageTrailer.h"
 
-#include "system/TargetFolder.h"
 #include "startup/FileHelpers.h"
 #include "startup/IniFile.h"
+#include "system/TargetFolder.h"
 
 namespace websaver {
 

@@ -1,7 +1,7 @@
 #include "startup/SaverSetting.h"
 
-#include "system/Files.h"
 #include "startup/FileHelpers.h"
+#include "system/Files.h"
 
 #include <array>
 #include <string_view>

@@ -1,8 +1,8 @@
 #include "user_settings/DistributeConfigForm.h"
 
+#include "startup/IniFile.h"
 #include "system/Files.h"
 #include "system/Log.h"
-#include "startup/IniFile.h"
 #include "system/Shell.h"
 #include "user_settings/UserOverrides.h"
 

@@ -1,9 +1,9 @@
 #include "user_settings/DistributeConfigForm.h"
 
-#include "user_settings/FakeConfigView.h"
 #include "content/FakePayload.h"
-#include "user_settings/FakeRegistry.h"
 #include "TempFolder.h"
+#include "user_settings/FakeConfigView.h"
+#include "user_settings/FakeRegistry.h"
 
 #include <gtest/gtest.h>
 

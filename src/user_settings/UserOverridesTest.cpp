@@ -1,8 +1,8 @@
 #include "user_settings/UserOverrides.h"
 
-#include "user_settings/FakeRegistry.h"
-#include "TempFolder.h"
 #include "platform/posix/RegistryKeyFile.h"
+#include "TempFolder.h"
+#include "user_settings/FakeRegistry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "web/OfflineFakes.h"
 #include "web/IECache.h"
+#include "web/OfflineFakes.h"
 #include "web/PageCache.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "web/LastPageHandOff.h"
 
-#include "system/Log.h"
 #include "startup/FileHelpers.h"
 #include "startup/IniFile.h"
+#include "system/Log.h"
 
 #include <array>
 #include <filesystem>

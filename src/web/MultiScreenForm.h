@@ -2,9 +2,9 @@
 
 #include "startup/SaverSetting.h"
 #include "system/CoverWindows.h"
-#include "web/MonitorCovers.h"
 #include "system/Timer.h"
 #include "system/WebWindowHost.h"
+#include "web/MonitorCovers.h"
 
 #include <memory>
 #include <vector>

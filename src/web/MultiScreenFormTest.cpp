@@ -1,5 +1,5 @@
-#include "web/WebFormFixture.h"
 #include "web/MultiScreenForm.h"
+#include "web/WebFormFixture.h"
 
 using namespace websaver;
 using namespace websaver::test;

@@ -1,6 +1,6 @@
 #include "web/OfflineFakes.h"
-#include "web/WebFormFixture.h"
 #include "web/PageCache.h"
+#include "web/WebFormFixture.h"
 
 #include "TempFolder.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "web/WebFakes.h"
 #include "system/CacheFolder.h"
 #include "system/HttpProbe.h"
+#include "web/WebFakes.h"
 
 #include <functional>
 #include <map>

@@ -1,7 +1,7 @@
 #include "web/PageAddress.h"
 
-#include "system/Log.h"
 #include "startup/IniFile.h"
+#include "system/Log.h"
 
 #include <cctype>
 

@@ -1,7 +1,7 @@
 #include "web/WebFormFixture.h"
 
-#include "TempFolder.h"
 #include "system/PayloadSource.h"
+#include "TempFolder.h"
 
 #include <filesystem>
 #include <fstream>

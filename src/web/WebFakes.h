@@ -1,9 +1,9 @@
 #pragma once
 
 #include "music/BackgroundMusic.h"
-#include "web/MonitorCovers.h"
 #include "system/Timer.h"
 #include "system/WebWindowHost.h"
+#include "web/MonitorCovers.h"
 
 #include <functional>
 #include <memory>

@@ -3,13 +3,13 @@
 #include "content/ItemReference.h"
 #include "startup/Startup.h"
 #include "system/Browser.h"
-#include "web/ExitConditions.h"
 #include "system/HttpProbe.h"
-#include "web/IECache.h"
 #include "system/InputEvent.h"
 #include "system/Timer.h"
-#include "web/WebState.h"
 #include "system/WebWindowHost.h"
+#include "web/ExitConditions.h"
+#include "web/IECache.h"
+#include "web/WebState.h"
 
 #include <memory>
 #include <optional>

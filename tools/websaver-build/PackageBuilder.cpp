@@ -1,13 +1,13 @@
 #include "PackageBuilder.h"
 
 #include "PayloadNames.h"
+#include "startup/FileHelpers.h"
+#include "startup/IniFile.h"
+#include "startup/PackageTrailer.h"
 #include "system/Files.h"
 #include "system/ReadOnlyFile.h"
 #include "system/TargetFolder.h"
 #include "system/ZipArchive.h"
-#include "startup/FileHelpers.h"
-#include "startup/IniFile.h"
-#include "startup/PackageTrailer.h"
 
 #include <cstdint>
 #include <limits>

@@ -1,8 +1,8 @@
 // websaver-build: makes a packaged saver from a settings file and its content.
 
 #include "PackageBuilder.h"
-#include "system/Files.h"
 #include "startup/FileHelpers.h"
+#include "system/Files.h"
 
 #include <cstdio>
 #include <cstring>

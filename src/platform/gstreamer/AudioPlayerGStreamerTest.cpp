@@ -2,8 +2,8 @@
 // pointed at nothing: damaged files and stream addresses that are refused or
 // never answer play what they can, and nothing blocks.
 
-#include "TempFolder.h"
 #include "platform/gstreamer/AudioPlayerGStreamer.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 

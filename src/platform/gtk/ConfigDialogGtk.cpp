@@ -1,9 +1,9 @@
 #include "platform/gtk/ConfigDialogGtk.h"
 
-#include "system/CallbackGuard.h"
 #include "platform/gtk/GtkStyle.h"
 #include "platform/gtk/Maker.h"
 #include "platform/gtk/Picture.h"
+#include "system/CallbackGuard.h"
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>

@@ -1,10 +1,10 @@
 #include "platform/gtk/PreviewWindowGtk.h"
 
-#include "system/CallbackGuard.h"
 #include "platform/gtk/GtkStyle.h"
-#include "platform/x11/HostWindowX11.h"
 #include "platform/gtk/Maker.h"
 #include "platform/gtk/Picture.h"
+#include "platform/x11/HostWindowX11.h"
+#include "system/CallbackGuard.h"
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>

@@ -1,7 +1,7 @@
 #include "platform/gtk/ShellGio.h"
 
-#include "platform/x11/BusAddresses.h"
 #include "platform/glib/FileUri.h"
+#include "platform/x11/BusAddresses.h"
 #include "system/Log.h"
 
 #include <gio/gio.h>

@@ -1,5 +1,5 @@
-#include "system/PrivateFolder.h"
 #include "platform/posix/SingleInstanceLock.h"
+#include "system/PrivateFolder.h"
 
 #include "TempFolder.h"
 

@@ -1,9 +1,9 @@
 #include "platform/webkit/BrowserWebKit.h"
 
-#include "system/CallbackGuard.h"
 #include "platform/glib/FileUri.h"
 #include "platform/webkit/PageSnapshotWebKit.h"
 #include "platform/webkit/WebEngine.h"
+#include "system/CallbackGuard.h"
 
 #include <webkit2/webkit2.h>
 

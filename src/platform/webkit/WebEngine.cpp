@@ -1,8 +1,8 @@
 #include "platform/webkit/WebEngine.h"
 
+#include "platform/webkit/UserStyleSheets.h"
 #include "system/Log.h"
 #include "system/UserFolders.h"
-#include "platform/webkit/UserStyleSheets.h"
 
 #include <webkit2/webkit2.h>
 

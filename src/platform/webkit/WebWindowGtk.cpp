@@ -1,10 +1,10 @@
 #include "platform/webkit/WebWindowGtk.h"
 
-#include "platform/webkit/BrowserWebKit.h"
-#include "system/CallbackGuard.h"
 #include "platform/gtk/DesktopGtk.h"
 #include "platform/gtk/GtkStyle.h"
+#include "platform/webkit/BrowserWebKit.h"
 #include "platform/x11/HostWindowX11.h"
+#include "system/CallbackGuard.h"
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>
