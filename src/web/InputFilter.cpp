@@ -44,21 +44,21 @@ void TWebFullscreenForm::MouseMoveHandling(const InputEvent& event)
 
     if (!MouseMovesCount(ExitConditions::From(Services.Process.Setting)))
         return;
-    if (Services.State.MouseMoveAllowance > 0)
-        --Services.State.MouseMoveAllowance;
+    if (Services.State.Exit.MouseMoveAllowance > 0)
+        --Services.State.Exit.MouseMoveAllowance;
     else
         CloseSaver();
 }
 
 void TWebFullscreenForm::MouseTimerTimer()
 {
-    Services.State.MouseMoveAllowance = 20;
+    Services.State.Exit.MouseMoveAllowance = 20;
 }
 
 void TWebFullscreenForm::CloseSaver()
 {
     Services.Window.Close();
-    Services.State.MouseMoveAllowance = 20;
+    Services.State.Exit.MouseMoveAllowance = 20;
 }
 
 } // namespace websaver

@@ -44,13 +44,13 @@ void TWebFullscreenForm::StartProbe(const std::string& address)
     WebState& state = Services.State;
     const TSaverSetting& setting = Services.Process.Setting;
     if (setting.WebOffline || !IsWebAddress(address) || !Services.Probe) {
-        state.ProbeState = 0;
+        state.Offline.ProbeState = 0;
         return;
     }
     try {
         Services.Probe->Abort();
-        state.ProbeState = 1;
-        state.ProbeStatus = 0;
+        state.Offline.ProbeState = 1;
+        state.Offline.ProbeStatus = 0;
         ProbeWaiting = true;
         Services.Probe->Head(ProbeRequest{address, ProbeUserAgent, ProbeAccept, ProbeTimeout(setting.WebMaxInterval)},
                              *this);
@@ -64,26 +64,26 @@ void TWebFullscreenForm::StartProbe(const std::string& address)
 
 void TWebFullscreenForm::HttpCli1RequestHeaderEnd(int32_t statusCode)
 {
-    Services.State.ProbeStatus = statusCode;
+    Services.State.Offline.ProbeStatus = statusCode;
     EvaluateProbe();
 }
 
 void TWebFullscreenForm::HttpCli1RequestDone(bool failed)
 {
     if (failed)
-        Services.State.ProbeStatus = 404;
+        Services.State.Offline.ProbeStatus = 404;
     EvaluateProbe();
 }
 
 void TWebFullscreenForm::EvaluateProbe()
 {
     WebState& state = Services.State;
-    state.ProbeState = 2;
+    state.Offline.ProbeState = 2;
     // A probe aborted because the saver closes changes nothing on screen.
     if (Closed)
         return;
     // 403 counts as reachable: the server is there, the page may still show.
-    if (state.ProbeStatus < 400 || state.ProbeStatus == 403)
+    if (state.Offline.ProbeStatus < 400 || state.Offline.ProbeStatus == 403)
         HideOfflineCopy();
     else
         ShowOfflineCopy();
@@ -93,9 +93,9 @@ void TWebFullscreenForm::ShowOfflineCopy()
 {
     WebState& state = Services.State;
     Services.Window.SetOfflinePanelVisible(true);
-    if (state.OfflineCopyEngaged)
+    if (state.Offline.OfflineCopyEngaged)
         return;
-    state.OfflineCopyEngaged = true;
+    state.Offline.OfflineCopyEngaged = true;
 
     Browser& cache = Services.Window.CacheIE();
     ApplyBrowserOptions(cache);
@@ -104,17 +104,17 @@ void TWebFullscreenForm::ShowOfflineCopy()
     options.Download.insert(DownloadOption::ForceOfflineMode);
     cache.SetOptions(options);
 
-    const std::string found = FindInCache(NormalizeUrl(state.CurrentPage));
+    const std::string found = FindInCache(NormalizeUrl(state.Sequence.CurrentPage));
     const std::string snapshot = found.empty() ? std::string() : Services.Cache->OpenSnapshot(found);
     if (!snapshot.empty()) {
-        log::Debug("showing the cached copy of %s", log::MaskAddress(state.CurrentPage).c_str());
+        log::Debug("showing the cached copy of %s", log::MaskAddress(state.Sequence.CurrentPage).c_str());
         cache.Navigate(snapshot);
     } else {
         std::string& placeholder = Services.Process.Setting.OfflinePage;
         if (placeholder.empty())
             placeholder = "blackpage.html";
         const bool placeholderFound = ResolveItem(placeholder, Items());
-        log::Debug("%s is not cached; showing %s", log::MaskAddress(state.CurrentPage).c_str(),
+        log::Debug("%s is not cached; showing %s", log::MaskAddress(state.Sequence.CurrentPage).c_str(),
                    placeholderFound ? "the placeholder page" : "a blank page");
         cache.Navigate(placeholderFound ? placeholder : "about:blank");
     }
@@ -132,13 +132,13 @@ void TWebFullscreenForm::OfflineCopyCheck()
     const WebState& state = Services.State;
     if (Services.Process.Setting.WebOffline || !Main)
         return;
-    if (Main->LocationURL() == state.CurrentPage && (state.ProbeStatus < 400 || state.ProbeState == 0))
+    if (Main->LocationURL() == state.Sequence.CurrentPage && (state.Offline.ProbeStatus < 400 || state.Offline.ProbeState == 0))
         HideOfflineCopy();
 }
 
 std::string TWebFullscreenForm::FindInCache(const std::string& address)
 {
-    std::vector<std::string>& urls = Services.State.CachedUrls;
+    std::vector<std::string>& urls = Services.State.Offline.CachedUrls;
     urls.clear();
     IECache1.SearchPattern = TSearchPattern::spUrl;
     IECache1.RetrieveEntries(0);
@@ -149,7 +149,7 @@ std::string TWebFullscreenForm::FindInCache(const std::string& address)
 
 void TWebFullscreenForm::IECache1Entry(TIECache& sender, bool&)
 {
-    Services.State.CachedUrls.push_back(sender.EntryInfo().SourceUrlName);
+    Services.State.Offline.CachedUrls.push_back(sender.EntryInfo().SourceUrlName);
 }
 
 void TWebFullscreenForm::KeepPageSnapshot(Browser& sender)
@@ -158,9 +158,9 @@ void TWebFullscreenForm::KeepPageSnapshot(Browser& sender)
     // answered the probe, is what the page looks like online.
     const WebState& state = Services.State;
     if (&sender != Main.get() || !Services.Cache || Closed || Services.Process.Setting.WebOffline ||
-        state.ProbeState != 2 || state.ProbeStatus >= 400)
+        state.Offline.ProbeState != 2 || state.Offline.ProbeStatus >= 400)
         return;
-    Services.Cache->KeepSnapshot(sender, NormalizeUrl(state.CurrentPage));
+    Services.Cache->KeepSnapshot(sender, NormalizeUrl(state.Sequence.CurrentPage));
 }
 
 } // namespace websaver

@@ -46,19 +46,19 @@ void TWebFullscreenForm::Timer1Timer()
     WebState& state = Services.State;
     const TSaverSetting& setting = Services.Process.Setting;
     try {
-        if (state.ProbeState == 2 && state.ProbeStatus >= 400)
-            state.PageLoading = false;
+        if (state.Offline.ProbeState == 2 && state.Offline.ProbeStatus >= 400)
+            state.Sequence.PageLoading = false;
         // 64-bit products: a huge interval must not wrap into a short one.
-        if (state.PageLoading) {
-            if (state.LoadTicks >= int64_t{setting.WebMaxInterval} * 10) {
+        if (state.Sequence.PageLoading) {
+            if (state.Sequence.LoadTicks >= int64_t{setting.WebMaxInterval} * 10) {
                 log::Warning("%s did not finish loading within %d s; moving on",
-                             log::MaskAddress(state.CurrentPage).c_str(), setting.WebMaxInterval);
+                             log::MaskAddress(state.Sequence.CurrentPage).c_str(), setting.WebMaxInterval);
                 NextPage();
             } else
-                ++state.LoadTicks;
+                ++state.Sequence.LoadTicks;
         } else {
             const int64_t due = int64_t{setting.WebInterval} * 10;
-            if (state.ShownTicks == -1 || state.ShownTicks >= due)
+            if (state.Sequence.ShownTicks == -1 || state.Sequence.ShownTicks >= due)
                 NextPage();
             else
                 SleepUntilDue(due);
@@ -75,8 +75,8 @@ void TWebFullscreenForm::Timer1Timer()
 void TWebFullscreenForm::SleepUntilDue(int64_t due)
 {
     WebState& state = Services.State;
-    const auto periods = static_cast<int32_t>(std::min<int64_t>(due - state.ShownTicks, MaxSleepTicks));
-    state.ShownTicks += periods;
+    const auto periods = static_cast<int32_t>(std::min<int64_t>(due - state.Sequence.ShownTicks, MaxSleepTicks));
+    state.Sequence.ShownTicks += periods;
     if (periods > 1)
         PageTimer->Postpone(periods);
 }
@@ -94,54 +94,54 @@ void TWebFullscreenForm::NextPage()
 
     const auto count = static_cast<int32_t>(pages.size());
     if (setting.WebSequence == PlayOrderShuffle) {
-        state.PageIndex = static_cast<int32_t>(Services.Process.Random.Below(static_cast<uint32_t>(count)));
+        state.Sequence.PageIndex = static_cast<int32_t>(Services.Process.Random.Below(static_cast<uint32_t>(count)));
     } else {
-        state.PageIndex = state.PageIndex == -1 ? 0 : state.PageIndex + 1;
-        if (state.PageIndex > count - 1)
-            state.PageIndex = 0;
+        state.Sequence.PageIndex = state.Sequence.PageIndex == -1 ? 0 : state.Sequence.PageIndex + 1;
+        if (state.Sequence.PageIndex > count - 1)
+            state.Sequence.PageIndex = 0;
     }
 
     // An entry that does not resolve is opened all the same: the browser
     // shows what it can make of it. A packaged page may take a while to be
     // extracted, and the saver may be closed meanwhile: the page shown until
     // then stays the current (and last) page.
-    std::string page = pages[static_cast<size_t>(state.PageIndex)];
+    std::string page = pages[static_cast<size_t>(state.Sequence.PageIndex)];
     const bool found = ResolveItem(page, Items());
     if (Closed)
         return;
-    state.CurrentPage = page;
+    state.Sequence.CurrentPage = page;
     if (found)
-        log::Debug("page %d of %d: %s", state.PageIndex + 1, count, log::MaskAddress(state.CurrentPage).c_str());
+        log::Debug("page %d of %d: %s", state.Sequence.PageIndex + 1, count, log::MaskAddress(state.Sequence.CurrentPage).c_str());
     else
-        log::Warning("page %d of %d, %s, is not found; it is opened all the same", state.PageIndex + 1, count,
-                     log::MaskAddress(state.CurrentPage).c_str());
+        log::Warning("page %d of %d, %s, is not found; it is opened all the same", state.Sequence.PageIndex + 1, count,
+                     log::MaskAddress(state.Sequence.CurrentPage).c_str());
 
-    state.ShownTicks = 0;
-    state.LoadTicks = 0;
-    state.PageLoading = true;
-    state.OfflineCopyEngaged = false;
+    state.Sequence.ShownTicks = 0;
+    state.Sequence.LoadTicks = 0;
+    state.Sequence.PageLoading = true;
+    state.Offline.OfflineCopyEngaged = false;
     CrashRetried = false;
-    if (state.ProbeStatus >= 400)
+    if (state.Offline.ProbeStatus >= 400)
         ShowOfflineCopy();
     else
         HideOfflineCopy();
-    StartProbe(state.CurrentPage);
+    StartProbe(state.Sequence.CurrentPage);
     if (Closed)
         return;
 
-    if (!setting.WebOffline || !IsWebAddress(state.CurrentPage))
-        Main->Navigate(state.CurrentPage);
+    if (!setting.WebOffline || !IsWebAddress(state.Sequence.CurrentPage))
+        Main->Navigate(state.Sequence.CurrentPage);
     else
         ShowOfflineCopy();
 }
 
 void TWebFullscreenForm::PageEvent(Browser& sender, bool complete)
 {
-    if (&sender == &Services.Window.CacheIE() && !Services.State.OfflineCopyEngaged)
+    if (&sender == &Services.Window.CacheIE() && !Services.State.Offline.OfflineCopyEngaged)
         return;
-    if (complete && Main && Services.State.PageLoading) {
-        Services.State.PageLoading = false;
-        log::Debug("page loaded: %s", log::MaskAddress(Services.State.CurrentPage).c_str());
+    if (complete && Main && Services.State.Sequence.PageLoading) {
+        Services.State.Sequence.PageLoading = false;
+        log::Debug("page loaded: %s", log::MaskAddress(Services.State.Sequence.CurrentPage).c_str());
     }
     OfflineCopyCheck();
 }
@@ -171,15 +171,15 @@ void TWebFullscreenForm::WebProcessTerminated(Browser& sender)
     // The renderer may have died of the page before this one while this one
     // was loading: give the page one more try in a fresh renderer.
     WebState& state = Services.State;
-    if (state.PageLoading && !CrashRetried) {
+    if (state.Sequence.PageLoading && !CrashRetried) {
         CrashRetried = true;
-        Main->Navigate(state.CurrentPage);
+        Main->Navigate(state.Sequence.CurrentPage);
         return;
     }
     // Nothing more will come of this page. Its display time runs as for any
     // shown page, so a page that kills every renderer it gets is not opened
     // again ten times a second.
-    state.PageLoading = false;
+    state.Sequence.PageLoading = false;
 }
 
 } // namespace websaver

@@ -51,9 +51,9 @@ void TWebFullscreenForm::FormClose()
 
 void TWebFullscreenForm::HandOffLastPage()
 {
-    if (!Services.Process.Setting.WebLastPage || Services.State.CurrentPage.empty())
+    if (!Services.Process.Setting.WebLastPage || Services.State.Sequence.CurrentPage.empty())
         return;
-    const LastPageHandOff handOff = ChooseLastPageHandOff(Services.State.CurrentPage);
+    const LastPageHandOff handOff = ChooseLastPageHandOff(Services.State.Sequence.CurrentPage);
     switch (handOff.Target) {
     case LastPageHandOff::Kind::WebAddress:
         log::Debug("last page to the web browser: %s", log::MaskAddress(handOff.Address).c_str());

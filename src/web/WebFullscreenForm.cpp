@@ -54,16 +54,16 @@ void TWebFullscreenForm::FormShow()
 
     PlaceOnMonitors(false);
     Services.Window.MakeTopmost();
-    Services.State.MouseMoveAllowance = 20;
+    Services.State.Exit.MouseMoveAllowance = 20;
 
     // Without a browser the window stays up, black, and still ends on input.
     if (!CreateMainBrowser(Main.get()))
         return;
     ApplyBrowserOptions(*Main);
 
-    Services.State.CurrentPage.clear();
-    Services.State.PageLoading = false;
-    Services.State.ShownTicks = -1;
+    Services.State.Sequence.CurrentPage.clear();
+    Services.State.Sequence.PageLoading = false;
+    Services.State.Sequence.ShownTicks = -1;
     if (Services.Music)
         Services.Music->WebMusicStep();
     Services.Window.SetStatusLineVisible(setting.WebShowStatus);

@@ -116,7 +116,7 @@ TEST_F(ShutdownTest, AKeyWhileTheNextPageIsExtractedStopsItAndTheShownPageStaysT
     Shown();
     for (int tick = 0; tick < 100 && PageTimer().Enabled(); ++tick) {
         PageTimer().Fire();
-        State.PageLoading = false;
+        State.Sequence.PageLoading = false;
     }
 
     EXPECT_TRUE(payload.Stopped);
@@ -139,7 +139,7 @@ TEST_P(HandOffTest, HandsTheLastPageToTheDefaultHandler)
     const HandOffCase& c = GetParam();
     Process.Setting.WebLastPage = c.WebLastPage;
     Make();
-    State.CurrentPage = c.CurrentPage;
+    State.Sequence.CurrentPage = c.CurrentPage;
     Form->HandOffLastPage();
     EXPECT_EQ(Desk.Launched, c.Launched);
 }
@@ -181,7 +181,7 @@ TEST_F(ShutdownTest, PackagePageIsCopiedSoItOutlivesTheWorkFolder)
     LastPageFolder = cache.Path() + "last-page/";
     Process.Setting.WebLastPage = true;
     Make();
-    State.CurrentPage = work.Path() + "page.htm";
+    State.Sequence.CurrentPage = work.Path() + "page.htm";
     Form->HandOffLastPage();
 
     ASSERT_EQ(Desk.Launched, std::vector<std::string>{"page " + LastPageFolder + "page.htm"});
@@ -201,7 +201,7 @@ TEST_F(ShutdownTest, APackagedPageOfAnyTypeIsKeptAndOpenedAsAPage)
     LastPageFolder = cache.Path() + "last-page/";
     Process.Setting.WebLastPage = true;
     Make();
-    State.CurrentPage = work.Path() + "run.desktop";
+    State.Sequence.CurrentPage = work.Path() + "run.desktop";
     Form->HandOffLastPage();
 
     EXPECT_EQ(Desk.Launched, std::vector<std::string>{"page " + LastPageFolder + "run.desktop"});

@@ -12,13 +12,13 @@ TEST_F(WebFullscreenFormTest, ShowRunsItsStepsInOrder)
     Make();
     EXPECT_TRUE(AllowanceTimer().Enabled()) << "the allowance refill runs from creation";
     EXPECT_FALSE(PageTimer().Enabled());
-    State.MouseMoveAllowance = 3;
+    State.Exit.MouseMoveAllowance = 3;
     Form->FormShow();
     EXPECT_EQ(Log, (CallLog{"input filter", "maximize", "topmost", "create browser", "main options", "music step",
                             "status shown", "saver running", "cursor hidden", "timer100 on"}));
-    EXPECT_EQ(State.MouseMoveAllowance, 20);
-    EXPECT_EQ(State.ShownTicks, -1);
-    EXPECT_TRUE(State.CurrentPage.empty());
+    EXPECT_EQ(State.Exit.MouseMoveAllowance, 20);
+    EXPECT_EQ(State.Sequence.ShownTicks, -1);
+    EXPECT_TRUE(State.Sequence.CurrentPage.empty());
     EXPECT_EQ(Window.StatusText, " ...");
 }
 
