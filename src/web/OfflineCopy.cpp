@@ -5,6 +5,7 @@
 #include "platform/Log.h"
 #include "web/PageAddress.h"
 #include "web/PageCache.h"
+#include "web/WebBrowserOptions.h"
 #include "web/WebFullscreenForm.h"
 
 #include <algorithm>
@@ -98,7 +99,7 @@ void TWebFullscreenForm::ShowOfflineCopy()
     state.Offline.OfflineCopyEngaged = true;
 
     Browser& cache = Services.Window.CacheIE();
-    ApplyBrowserOptions(cache);
+    ApplyBrowserOptions(cache, Services.Process.Setting);
     BrowserOptions options = cache.Options();
     options.Download.insert(DownloadOption::WorkOffline);
     options.Download.insert(DownloadOption::ForceOfflineMode);

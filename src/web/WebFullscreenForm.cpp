@@ -3,6 +3,7 @@
 #include "music/BackgroundMusic.h"
 #include "platform/Log.h"
 #include "web/MonitorCovers.h"
+#include "web/WebBrowserOptions.h"
 
 namespace websaver {
 
@@ -10,22 +11,6 @@ namespace {
 
 constexpr int PageTickMs = 100;
 constexpr int AllowanceRefillMs = 3000;
-
-void SetOption(BrowserOptions& options, DownloadOption option, bool on)
-{
-    if (on)
-        options.Download.insert(option);
-    else
-        options.Download.erase(option);
-}
-
-void SetOption(BrowserOptions& options, UiOption option, bool on)
-{
-    if (on)
-        options.Ui.insert(option);
-    else
-        options.Ui.erase(option);
-}
 
 } // namespace
 
@@ -59,7 +44,7 @@ void TWebFullscreenForm::FormShow()
     // Without a browser the window stays up, black, and still ends on input.
     if (!CreateMainBrowser(Main.get()))
         return;
-    ApplyBrowserOptions(*Main);
+    ApplyBrowserOptions(*Main, setting);
 
     Services.State.Sequence.CurrentPage.clear();
     Services.State.Sequence.PageLoading = false;
@@ -111,26 +96,6 @@ Browser* TWebFullscreenForm::CreateMainBrowser(Browser* existing)
         Services.Window.ShowMessageBox("Creating the web browser failed: the WebKitGTK web engine could not be started.",
                                        "Error");
     return Main.get();
-}
-
-void TWebFullscreenForm::ApplyBrowserOptions(Browser& browser)
-{
-    const TSaverSetting& s = Services.Process.Setting;
-    BrowserOptions options = browser.Options();
-    SetOption(options, DownloadOption::DonloadInSilentMode, true);
-    SetOption(options, DownloadOption::DownloadImages, s.WebImage);
-    SetOption(options, DownloadOption::DownloadBGSounds, s.WebSound);
-    SetOption(options, DownloadOption::DownloadVideos, s.WebVideo);
-    SetOption(options, DownloadOption::DontExecuteScripts, !s.WebScript);
-    SetOption(options, DownloadOption::DontExecuteJava, !s.WebScript);
-    SetOption(options, DownloadOption::DontExecuteActiveX, !s.WebActiveX);
-    SetOption(options, DownloadOption::DontDownloadActiveX, !s.WebActiveX);
-    SetOption(options, DownloadOption::ForceOfflineMode, s.WebOffline);
-    SetOption(options, DownloadOption::WorkOffline, s.WebOffline);
-    options.Offline = s.WebOffline;
-    SetOption(options, UiOption::DontUseScrollBars, s.WebHideScrollBar);
-    SetOption(options, UiOption::DontUse3DBorders, s.WebFlatBorder);
-    browser.SetOptions(options);
 }
 
 void TWebFullscreenForm::SetSaverRunning(bool ending, bool touchCursor)

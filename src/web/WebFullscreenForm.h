@@ -90,7 +90,6 @@ public:
     void KeepPageSnapshot(Browser& sender);
 
     Browser* CreateMainBrowser(Browser* existing);
-    void ApplyBrowserOptions(Browser& browser);
     void SetSaverRunning(bool ending, bool touchCursor);
     void HandOffLastPage();
 

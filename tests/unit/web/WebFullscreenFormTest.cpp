@@ -1,5 +1,7 @@
 #include "WebFormFixture.h"
 
+#include "web/WebBrowserOptions.h"
+
 using namespace websaver;
 using namespace websaver::test;
 
@@ -95,7 +97,7 @@ TEST_P(BrowserOptionsTest, MapsSettingsToOptions)
     const OptionsCase& c = GetParam();
     c.Change(Process.Setting);
     FakeBrowser browser("b", Log);
-    Make().ApplyBrowserOptions(browser);
+    ApplyBrowserOptions(browser, Process.Setting);
     EXPECT_EQ(browser.Current.Download, c.Download);
     EXPECT_EQ(browser.Current.Ui, c.Ui);
     EXPECT_EQ(browser.Current.Offline, c.Offline);
@@ -130,7 +132,7 @@ TEST_F(WebFullscreenFormTest, EveryStepOverridesWhatTheBrowserHadBefore)
     browser.Current.Download = {D::DontExecuteScripts, D::ForceOfflineMode};
     browser.Current.Offline = true;
     Process.Setting.WebScript = true;
-    Make().ApplyBrowserOptions(browser);
+    ApplyBrowserOptions(browser, Process.Setting);
     EXPECT_FALSE(browser.Current.Download.count(D::DontExecuteScripts));
     EXPECT_FALSE(browser.Current.Download.count(D::ForceOfflineMode));
     EXPECT_FALSE(browser.Current.Offline);
