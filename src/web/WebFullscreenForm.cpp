@@ -2,7 +2,6 @@
 
 #include "music/BackgroundMusic.h"
 #include "platform/Log.h"
-#include "web/MonitorCovers.h"
 #include "web/WebBrowserOptions.h"
 
 namespace websaver {
@@ -15,7 +14,17 @@ constexpr int AllowanceRefillMs = 3000;
 } // namespace
 
 TWebFullscreenForm::TWebFullscreenForm(WebFormServices services)
-    : Services(std::move(services)), IECache1(Services.Cache)
+    : Services(std::move(services)),
+      IECache1(Services.Cache),
+      Placement(MonitorPlacementServices{.Setting = Services.Process.Setting,
+                                         .Window = Services.Window,
+                                         .Desk = Services.Desk,
+                                         .Covers = Services.Covers,
+                                         .Closed = Closed}),
+      Exit(InputFilterServices{.Setting = Services.Process.Setting,
+                               .State = Services.State.Exit,
+                               .Window = Services.Window,
+                               .Desk = Services.Desk})
 {
     IECache1.SetFilterOptions({TFilterOption::NORMAL_ENTRY, TFilterOption::STICKY_ENTRY, TFilterOption::COOKIE_ENTRY,
                                TFilterOption::URLHISTORY_ENTRY, TFilterOption::TRACK_OFFLINE_ENTRY,
@@ -35,11 +44,11 @@ void TWebFullscreenForm::FormShow()
     if (!IsHostedRun(Services.Process.Start))
         Services.Window.InstallInputFilter(
             [this](const InputEvent& event) { return ApplicationEvents1Message(event); });
-    LastPointer = Services.Desk.Pointer();
+    Exit.RememberPointer();
 
-    PlaceOnMonitors(false);
+    Placement.PlaceOnMonitors(false);
     Services.Window.MakeTopmost();
-    Services.State.Exit.MouseMoveAllowance = 20;
+    Exit.RefillAllowance();
 
     // Without a browser the window stays up, black, and still ends on input.
     if (!CreateMainBrowser(Main.get()))
@@ -56,34 +65,19 @@ void TWebFullscreenForm::FormShow()
     PageTimer->SetEnabled(true);
 }
 
-// The window on the primary monitor with covers over the others, or spread
-// over all monitors side by side. When the monitors change while the saver
-// runs, the covers follow instead of being made once.
-void TWebFullscreenForm::PlaceOnMonitors(bool following)
-{
-    const std::vector<MonitorRect> monitors = Services.Desk.Monitors();
-    if (monitors.size() <= 1 || Services.Process.Setting.WebSameMonitor) {
-        Services.Window.MaximizeOnPrimaryMonitor();
-        if (!Services.Covers)
-            return;
-        if (following)
-            Services.Covers->FollowMonitors();
-        else if (monitors.size() > 1)
-            Services.Covers->CreateMonitorCovers();
-    } else {
-        int totalMonitorWidth = 0;
-        for (const MonitorRect& monitor : monitors)
-            totalMonitorWidth += monitor.Width;
-        Services.Window.PlaceAt(0, 0, totalMonitorWidth, monitors.front().Height);
-    }
-}
-
 void TWebFullscreenForm::MonitorsChanged()
 {
-    // Moving a window keeps its place in the stack; nothing is raised, so a
-    // message the saver waits on stays in view.
-    if (!Closed)
-        PlaceOnMonitors(true);
+    Placement.MonitorsChanged();
+}
+
+bool TWebFullscreenForm::ApplicationEvents1Message(const InputEvent& event)
+{
+    return Exit.ApplicationEvents1Message(event);
+}
+
+void TWebFullscreenForm::MouseTimerTimer()
+{
+    Exit.MouseTimerTimer();
 }
 
 Browser* TWebFullscreenForm::CreateMainBrowser(Browser* existing)

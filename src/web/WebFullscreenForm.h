@@ -3,16 +3,16 @@
 #include "content/ItemReference.h"
 #include "startup/Startup.h"
 #include "web/Browser.h"
-#include "web/ExitConditions.h"
 #include "web/HttpProbe.h"
 #include "web/IECache.h"
 #include "web/InputEvent.h"
+#include "web/InputFilter.h"
+#include "web/MonitorPlacement.h"
 #include "web/Timer.h"
 #include "web/WebState.h"
 #include "web/WebWindowHost.h"
 
 #include <memory>
-#include <optional>
 #include <string>
 
 namespace websaver {
@@ -73,7 +73,6 @@ public:
     // Exit conditions.
     bool ApplicationEvents1Message(const InputEvent& event);
     void MouseTimerTimer();
-    void CloseSaver();
 
     // Offline copy and probe.
     void StartProbe(const std::string& address);
@@ -97,9 +96,9 @@ public:
     const Timer& Timer1() const { return *PageTimer; }
     const Timer& MouseTimer() const { return *AllowanceTimer; }
 
+    InputFilter& Input() { return Exit; }
+
 private:
-    void PlaceOnMonitors(bool following);
-    void MouseMoveHandling(const InputEvent& event);
     ItemContext Items() const;
 
     WebFormServices Services;
@@ -107,10 +106,11 @@ private:
     std::unique_ptr<Timer> PageTimer;
     std::unique_ptr<Timer> AllowanceTimer;
     TIECache IECache1;
-    std::optional<PointerPosition> LastPointer;
     bool CrashRetried = false; // the current page was reopened after a renderer crash
     bool ProbeWaiting = false; // the probe's nested wait runs
     bool Closed = false;
+    MonitorPlacement Placement;
+    InputFilter Exit;
 };
 
 } // namespace websaver

@@ -1,5 +1,7 @@
 #include "WebFormFixture.h"
 
+#include "web/ExitConditions.h"
+
 using namespace websaver;
 using namespace websaver::test;
 

@@ -20,7 +20,7 @@ TEST_F(ShutdownTest, CloseTakesEverythingDownInOrder)
     Shown();
     PageTimer().Fire();
     Log.clear();
-    Form->CloseSaver();
+    Form->Input().CloseSaver();
     EXPECT_EQ(Log, (CallLog{"close", "hide", "free covers", "saver ended", "cursor shown", "timer100 off",
                             "clear music list", "stop music released", "open web http://one/"}));
     EXPECT_FALSE(PageTimer().Enabled());
@@ -70,7 +70,7 @@ TEST_F(ShutdownTest, ClosingWhileAPageIsChosenStopsTheSequence)
     Shown();
     Window.OnClose = [this] { Form->FormClose(); };
     PageTimer().Fire();
-    Form->CloseSaver();
+    Form->Input().CloseSaver();
     PageTimer().Fire();
     EXPECT_EQ(Window.Main->Navigations.size(), 1u);
 }
