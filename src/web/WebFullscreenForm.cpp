@@ -15,7 +15,28 @@ constexpr int AllowanceRefillMs = 3000;
 
 TWebFullscreenForm::TWebFullscreenForm(WebFormServices services)
     : Services(std::move(services)),
-      IECache1(Services.Cache),
+      PageTimer(Services.Timers.CreateTimer(PageTickMs, false, [this] { Timer1Timer(); })),
+      AllowanceTimer(Services.Timers.CreateTimer(AllowanceRefillMs, true, [this] { MouseTimerTimer(); })),
+      OfflineView(OfflineCopyServices{.Setting = Services.Process.Setting,
+                                      .OfflinePage = Services.Process.Setting.OfflinePage,
+                                      .Items = [this] { return Items(); },
+                                      .State = Services.State.Offline,
+                                      .Sequence = Services.State.Sequence,
+                                      .Window = Services.Window,
+                                      .Main = Main,
+                                      .ProbeEvents = *this,
+                                      .Probe = Services.Probe,
+                                      .Cache = Services.Cache,
+                                      .Closed = Closed}),
+      Sequence(PageSequenceServices{.Setting = Services.Process.Setting,
+                                    .Random = Services.Process.Random,
+                                    .Items = [this] { return Items(); },
+                                    .State = Services.State.Sequence,
+                                    .Window = Services.Window,
+                                    .Main = Main,
+                                    .PageTimer = *PageTimer,
+                                    .Offline = OfflineView,
+                                    .Closed = Closed}),
       Placement(MonitorPlacementServices{.Setting = Services.Process.Setting,
                                          .Window = Services.Window,
                                          .Desk = Services.Desk,
@@ -24,14 +45,22 @@ TWebFullscreenForm::TWebFullscreenForm(WebFormServices services)
       Exit(InputFilterServices{.Setting = Services.Process.Setting,
                                .State = Services.State.Exit,
                                .Window = Services.Window,
-                               .Desk = Services.Desk})
+                               .Desk = Services.Desk}),
+      Teardown(ShutdownServices{.Closed = Closed,
+                             .Start = Services.Process.Start,
+                             .Setting = Services.Process.Setting,
+                             .Folder = Services.Process.Folder,
+                             .Sequence = Services.State.Sequence,
+                             .Window = Services.Window,
+                             .Desk = Services.Desk,
+                             .PageTimer = *PageTimer,
+                             .Main = Main,
+                             .Payload = Services.Payload,
+                             .Covers = Services.Covers,
+                             .Music = Services.Music,
+                             .Probe = Services.Probe,
+                             .LastPageFolder = Services.LastPageFolder})
 {
-    IECache1.SetFilterOptions({TFilterOption::NORMAL_ENTRY, TFilterOption::STICKY_ENTRY, TFilterOption::COOKIE_ENTRY,
-                               TFilterOption::URLHISTORY_ENTRY, TFilterOption::TRACK_OFFLINE_ENTRY,
-                               TFilterOption::TRACK_ONLINE_ENTRY});
-    IECache1.OnEntry = [this](TIECache& sender, bool& cancel) { IECache1Entry(sender, cancel); };
-    PageTimer = Services.Timers.CreateTimer(PageTickMs, false, [this] { Timer1Timer(); });
-    AllowanceTimer = Services.Timers.CreateTimer(AllowanceRefillMs, true, [this] { MouseTimerTimer(); });
 }
 
 TWebFullscreenForm::~TWebFullscreenForm() = default;
@@ -55,14 +84,17 @@ void TWebFullscreenForm::FormShow()
         return;
     ApplyBrowserOptions(*Main, setting);
 
-    Services.State.Sequence.CurrentPage.clear();
-    Services.State.Sequence.PageLoading = false;
-    Services.State.Sequence.ShownTicks = -1;
+    Sequence.Restart();
     if (Services.Music)
         Services.Music->WebMusicStep();
     Services.Window.SetStatusLineVisible(setting.WebShowStatus);
-    SetSaverRunning(false, !setting.ShowCursor);
+    Teardown.SetSaverRunning(false, !setting.ShowCursor);
     PageTimer->SetEnabled(true);
+}
+
+void TWebFullscreenForm::FormClose()
+{
+    Teardown.FormClose();
 }
 
 void TWebFullscreenForm::MonitorsChanged()
@@ -70,14 +102,44 @@ void TWebFullscreenForm::MonitorsChanged()
     Placement.MonitorsChanged();
 }
 
-bool TWebFullscreenForm::ApplicationEvents1Message(const InputEvent& event)
+void TWebFullscreenForm::Timer1Timer()
 {
-    return Exit.ApplicationEvents1Message(event);
+    Sequence.Timer1Timer();
 }
 
 void TWebFullscreenForm::MouseTimerTimer()
 {
     Exit.MouseTimerTimer();
+}
+
+bool TWebFullscreenForm::ApplicationEvents1Message(const InputEvent& event)
+{
+    return Exit.ApplicationEvents1Message(event);
+}
+
+void TWebFullscreenForm::IE1DocumentComplete(Browser& sender)
+{
+    Sequence.IE1DocumentComplete(sender);
+}
+
+void TWebFullscreenForm::EmbeddedWB1DownloadBegin(Browser& sender)
+{
+    Sequence.EmbeddedWB1DownloadBegin(sender);
+}
+
+void TWebFullscreenForm::WebProcessTerminated(Browser& sender)
+{
+    Sequence.WebProcessTerminated(sender);
+}
+
+void TWebFullscreenForm::HttpCli1RequestHeaderEnd(int32_t statusCode)
+{
+    OfflineView.HttpCli1RequestHeaderEnd(statusCode);
+}
+
+void TWebFullscreenForm::HttpCli1RequestDone(bool failed)
+{
+    OfflineView.HttpCli1RequestDone(failed);
 }
 
 Browser* TWebFullscreenForm::CreateMainBrowser(Browser* existing)
@@ -90,14 +152,6 @@ Browser* TWebFullscreenForm::CreateMainBrowser(Browser* existing)
         Services.Window.ShowMessageBox("Creating the web browser failed: the WebKitGTK web engine could not be started.",
                                        "Error");
     return Main.get();
-}
-
-void TWebFullscreenForm::SetSaverRunning(bool ending, bool touchCursor)
-{
-    const bool running = !ending && Services.Process.Start.ParentWindowHandle == 0;
-    Services.Desk.SetScreensaverRunning(running);
-    if (touchCursor)
-        Services.Desk.ShowCursor(!running);
 }
 
 void TWebFullscreenForm::IE1NewWindow2(Browser&, bool& cancel)

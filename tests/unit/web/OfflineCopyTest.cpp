@@ -207,7 +207,7 @@ TEST_P(OfflineCopySourceTest, ShowsTheSnapshotElseThePlaceholderElseABlankPage)
     }
 
     // The copy is set up once per page, however often it is brought up.
-    Form->ShowOfflineCopy();
+    Form->Offline().ShowOfflineCopy();
     EXPECT_EQ(Window.Cache.Navigations.size(), 1u);
     // The placeholder is resolved in place, found or not, when it is used.
     const std::string placeholder = shows == "snapshot"  ? ""
@@ -335,7 +335,7 @@ TEST_F(OfflineCopyTest, NoProbeStartsOnceTheWindowCloses)
 {
     Shown();
     Window.Close();
-    Form->StartProbe("http://one/");
+    Form->Offline().StartProbe("http://one/");
     EXPECT_TRUE(Server.Requests.empty());
 }
 

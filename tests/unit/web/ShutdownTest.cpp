@@ -140,7 +140,7 @@ TEST_P(HandOffTest, HandsTheLastPageToTheDefaultHandler)
     Process.Setting.WebLastPage = c.WebLastPage;
     Make();
     State.Sequence.CurrentPage = c.CurrentPage;
-    Form->HandOffLastPage();
+    Form->Closing().HandOffLastPage();
     EXPECT_EQ(Desk.Launched, c.Launched);
 }
 
@@ -182,7 +182,7 @@ TEST_F(ShutdownTest, PackagePageIsCopiedSoItOutlivesTheWorkFolder)
     Process.Setting.WebLastPage = true;
     Make();
     State.Sequence.CurrentPage = work.Path() + "page.htm";
-    Form->HandOffLastPage();
+    Form->Closing().HandOffLastPage();
 
     ASSERT_EQ(Desk.Launched, std::vector<std::string>{"page " + LastPageFolder + "page.htm"});
     EXPECT_EQ(ReadFile(LastPageFolder + "page.htm"), "<img src=pic.png>");
@@ -202,7 +202,7 @@ TEST_F(ShutdownTest, APackagedPageOfAnyTypeIsKeptAndOpenedAsAPage)
     Process.Setting.WebLastPage = true;
     Make();
     State.Sequence.CurrentPage = work.Path() + "run.desktop";
-    Form->HandOffLastPage();
+    Form->Closing().HandOffLastPage();
 
     EXPECT_EQ(Desk.Launched, std::vector<std::string>{"page " + LastPageFolder + "run.desktop"});
     EXPECT_TRUE(std::filesystem::exists(LastPageFolder + "run.desktop"));

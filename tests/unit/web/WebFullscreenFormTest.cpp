@@ -150,7 +150,7 @@ TEST_F(WebFullscreenFormTest, SaverRunningAndCursorFollowEndingAndPreview)
     for (const auto& [ending, touchCursor, parent, expected] : cases) {
         Log.clear();
         Process.Start.ParentWindowHandle = parent;
-        Form->SetSaverRunning(ending, touchCursor);
+        Form->Closing().SetSaverRunning(ending, touchCursor);
         EXPECT_EQ(Log, expected) << ending << touchCursor << parent;
     }
 }
