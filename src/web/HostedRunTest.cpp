@@ -30,7 +30,7 @@ TEST_F(HostedRunTest, EndsOnCloseWithoutHandingOffTheLastPage)
 {
     Shown();
     PageTimer().Fire();
-    ASSERT_FALSE(State.CurrentPage.empty());
+    ASSERT_FALSE(State.Sequence.CurrentPage.empty());
     Log.clear();
     Window.Close();
     EXPECT_EQ(Log, (CallLog{"close", "hide", "free covers", "saver ended", "cursor shown", "timer100 off",

@@ -1,14 +1,24 @@
-// The exit conditions: which input of any saver window ends the saver.
+#include "web/InputFilter.h"
 
-#include "web/WebFullscreenForm.h"
+#include "web/ExitConditions.h"
+
+#include <cstdint>
 
 namespace websaver {
 
-bool TWebFullscreenForm::ApplicationEvents1Message(const InputEvent& event)
+namespace {
+
+constexpr int32_t FullMouseMoveAllowance = 20;
+
+} // namespace
+
+InputFilter::InputFilter(InputFilterServices services) : Services(services) {}
+
+bool InputFilter::ApplicationEvents1Message(const InputEvent& event)
 {
     if (!Services.Window.IsVisible())
         return false;
-    const ExitConditions conditions = ExitConditions::From(Services.Process.Setting);
+    const ExitConditions conditions = ExitConditions::From(Services.Setting);
     switch (event.Type) {
     case InputEvent::Kind::KeyDown:
         if (KeyEndsSaver(conditions, event.IsEscape))
@@ -32,7 +42,7 @@ bool TWebFullscreenForm::ApplicationEvents1Message(const InputEvent& event)
     return false;
 }
 
-void TWebFullscreenForm::MouseMoveHandling(const InputEvent& event)
+void InputFilter::MouseMoveHandling(const InputEvent& event)
 {
     // Toolkits, the browser engine and window managers send motion events
     // without any motion when windows map or pages load; only a change of
@@ -42,7 +52,7 @@ void TWebFullscreenForm::MouseMoveHandling(const InputEvent& event)
         return;
     LastPointer = position;
 
-    if (!MouseMovesCount(ExitConditions::From(Services.Process.Setting)))
+    if (!MouseMovesCount(ExitConditions::From(Services.Setting)))
         return;
     if (Services.State.MouseMoveAllowance > 0)
         --Services.State.MouseMoveAllowance;
@@ -50,15 +60,25 @@ void TWebFullscreenForm::MouseMoveHandling(const InputEvent& event)
         CloseSaver();
 }
 
-void TWebFullscreenForm::MouseTimerTimer()
+void InputFilter::MouseTimerTimer()
 {
-    Services.State.MouseMoveAllowance = 20;
+    RefillAllowance();
 }
 
-void TWebFullscreenForm::CloseSaver()
+void InputFilter::CloseSaver()
 {
     Services.Window.Close();
-    Services.State.MouseMoveAllowance = 20;
+    RefillAllowance();
+}
+
+void InputFilter::RememberPointer()
+{
+    LastPointer = Services.Desk.Pointer();
+}
+
+void InputFilter::RefillAllowance()
+{
+    Services.State.MouseMoveAllowance = FullMouseMoveAllowance;
 }
 
 } // namespace websaver

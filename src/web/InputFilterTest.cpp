@@ -1,5 +1,7 @@
 #include "web/WebFormFixture.h"
 
+#include "web/ExitConditions.h"
+
 using namespace websaver;
 using namespace websaver::test;
 
@@ -113,7 +115,7 @@ TEST_F(InputFilterTest, TwentyMovesBetweenRefillsAreToleratedTheTwentyFirstEnds)
     EXPECT_FALSE(LogHas("close"));
     Window.Filter(MoveTo(999, 0));
     EXPECT_TRUE(LogHas("close"));
-    EXPECT_EQ(State.MouseMoveAllowance, 20) << "closing refills the allowance";
+    EXPECT_EQ(State.Exit.MouseMoveAllowance, 20) << "closing refills the allowance";
 }
 
 TEST_F(InputFilterTest, MotionWithoutAChangeOfPositionIsNotAMove)
@@ -124,10 +126,10 @@ TEST_F(InputFilterTest, MotionWithoutAChangeOfPositionIsNotAMove)
     // load and windows map.
     for (int event = 0; event < 100; ++event)
         Window.Filter(MoveTo(500, 400));
-    EXPECT_EQ(State.MouseMoveAllowance, 20);
+    EXPECT_EQ(State.Exit.MouseMoveAllowance, 20);
     EXPECT_FALSE(LogHas("close"));
     Window.Filter(MoveTo(501, 400));
-    EXPECT_EQ(State.MouseMoveAllowance, 19);
+    EXPECT_EQ(State.Exit.MouseMoveAllowance, 19);
 }
 
 TEST_F(InputFilterTest, ButtonsThatEndTheSaverAreKeptFromThePage)

@@ -1,11 +1,9 @@
-// The reachability probe and the offline copy: before a web page is opened
-// its server is asked, and a page that cannot be shown live is shown from the
-// page cache on the second browser control, in front of the main one.
+#include "web/OfflineCopy.h"
 
 #include "system/Log.h"
 #include "web/PageAddress.h"
 #include "web/PageCache.h"
-#include "web/WebFullscreenForm.h"
+#include "web/WebBrowserOptions.h"
 
 #include <algorithm>
 #include <cctype>
@@ -36,13 +34,21 @@ bool EqualsIgnoringCase(const std::string& a, const std::string& b)
 
 } // namespace
 
-void TWebFullscreenForm::StartProbe(const std::string& address)
+OfflineCopy::OfflineCopy(OfflineCopyServices services) : Services(std::move(services)), IECache1(Services.Cache)
+{
+    IECache1.SetFilterOptions({TFilterOption::NORMAL_ENTRY, TFilterOption::STICKY_ENTRY, TFilterOption::COOKIE_ENTRY,
+                               TFilterOption::URLHISTORY_ENTRY, TFilterOption::TRACK_OFFLINE_ENTRY,
+                               TFilterOption::TRACK_ONLINE_ENTRY});
+    IECache1.OnEntry = [this](TIECache& sender, bool& cancel) { IECache1Entry(sender, cancel); };
+}
+
+void OfflineCopy::StartProbe(const std::string& address)
 {
     // A probe's nested wait would let the closing window's events run again.
-    if (Closed)
+    if (Services.Closed)
         return;
-    WebState& state = Services.State;
-    const TSaverSetting& setting = Services.Process.Setting;
+    OfflineCopyState& state = Services.State;
+    const TSaverSetting& setting = Services.Setting;
     if (setting.WebOffline || !IsWebAddress(address) || !Services.Probe) {
         state.ProbeState = 0;
         return;
@@ -51,36 +57,36 @@ void TWebFullscreenForm::StartProbe(const std::string& address)
         Services.Probe->Abort();
         state.ProbeState = 1;
         state.ProbeStatus = 0;
-        ProbeWaiting = true;
+        Waiting = true;
         Services.Probe->Head(ProbeRequest{address, ProbeUserAgent, ProbeAccept, ProbeTimeout(setting.WebMaxInterval)},
-                             *this);
-        ProbeWaiting = false;
+                             Services.ProbeEvents);
+        Waiting = false;
     } catch (const std::exception& error) {
-        ProbeWaiting = false;
+        Waiting = false;
         // The probe then counts as whatever state it reached.
         log::Warning("probing %s failed: %s", log::MaskAddress(address).c_str(), error.what());
     }
 }
 
-void TWebFullscreenForm::HttpCli1RequestHeaderEnd(int32_t statusCode)
+void OfflineCopy::HttpCli1RequestHeaderEnd(int32_t statusCode)
 {
     Services.State.ProbeStatus = statusCode;
     EvaluateProbe();
 }
 
-void TWebFullscreenForm::HttpCli1RequestDone(bool failed)
+void OfflineCopy::HttpCli1RequestDone(bool failed)
 {
     if (failed)
         Services.State.ProbeStatus = 404;
     EvaluateProbe();
 }
 
-void TWebFullscreenForm::EvaluateProbe()
+void OfflineCopy::EvaluateProbe()
 {
-    WebState& state = Services.State;
+    OfflineCopyState& state = Services.State;
     state.ProbeState = 2;
     // A probe aborted because the saver closes changes nothing on screen.
-    if (Closed)
+    if (Services.Closed)
         return;
     // 403 counts as reachable: the server is there, the page may still show.
     if (state.ProbeStatus < 400 || state.ProbeStatus == 403)
@@ -89,54 +95,54 @@ void TWebFullscreenForm::EvaluateProbe()
         ShowOfflineCopy();
 }
 
-void TWebFullscreenForm::ShowOfflineCopy()
+void OfflineCopy::ShowOfflineCopy()
 {
-    WebState& state = Services.State;
+    OfflineCopyState& state = Services.State;
     Services.Window.SetOfflinePanelVisible(true);
     if (state.OfflineCopyEngaged)
         return;
     state.OfflineCopyEngaged = true;
 
     Browser& cache = Services.Window.CacheIE();
-    ApplyBrowserOptions(cache);
+    ApplyBrowserOptions(cache, Services.Setting);
     BrowserOptions options = cache.Options();
     options.Download.insert(DownloadOption::WorkOffline);
     options.Download.insert(DownloadOption::ForceOfflineMode);
     cache.SetOptions(options);
 
-    const std::string found = FindInCache(NormalizeUrl(state.CurrentPage));
+    const std::string found = FindInCache(NormalizeUrl(Services.Sequence.CurrentPage));
     const std::string snapshot = found.empty() ? std::string() : Services.Cache->OpenSnapshot(found);
     if (!snapshot.empty()) {
-        log::Debug("showing the cached copy of %s", log::MaskAddress(state.CurrentPage).c_str());
+        log::Debug("showing the cached copy of %s", log::MaskAddress(Services.Sequence.CurrentPage).c_str());
         cache.Navigate(snapshot);
     } else {
-        std::string& placeholder = Services.Process.Setting.OfflinePage;
+        std::string& placeholder = Services.OfflinePage;
         if (placeholder.empty())
             placeholder = "blackpage.html";
-        const bool placeholderFound = ResolveItem(placeholder, Items());
-        log::Debug("%s is not cached; showing %s", log::MaskAddress(state.CurrentPage).c_str(),
+        const bool placeholderFound = ResolveItem(placeholder, Services.Items());
+        log::Debug("%s is not cached; showing %s", log::MaskAddress(Services.Sequence.CurrentPage).c_str(),
                    placeholderFound ? "the placeholder page" : "a blank page");
         cache.Navigate(placeholderFound ? placeholder : "about:blank");
     }
-    if (Main)
-        Main->Navigate("about:blank");
+    if (Services.Main)
+        Services.Main->Navigate("about:blank");
 }
 
-void TWebFullscreenForm::HideOfflineCopy()
+void OfflineCopy::HideOfflineCopy()
 {
     Services.Window.SetOfflinePanelVisible(false);
 }
 
-void TWebFullscreenForm::OfflineCopyCheck()
+void OfflineCopy::OfflineCopyCheck()
 {
-    const WebState& state = Services.State;
-    if (Services.Process.Setting.WebOffline || !Main)
+    const OfflineCopyState& state = Services.State;
+    if (Services.Setting.WebOffline || !Services.Main)
         return;
-    if (Main->LocationURL() == state.CurrentPage && (state.ProbeStatus < 400 || state.ProbeState == 0))
+    if (Services.Main->LocationURL() == Services.Sequence.CurrentPage && (state.ProbeStatus < 400 || state.ProbeState == 0))
         HideOfflineCopy();
 }
 
-std::string TWebFullscreenForm::FindInCache(const std::string& address)
+std::string OfflineCopy::FindInCache(const std::string& address)
 {
     std::vector<std::string>& urls = Services.State.CachedUrls;
     urls.clear();
@@ -147,20 +153,25 @@ std::string TWebFullscreenForm::FindInCache(const std::string& address)
     return found == urls.end() ? std::string() : *found;
 }
 
-void TWebFullscreenForm::IECache1Entry(TIECache& sender, bool&)
+void OfflineCopy::IECache1Entry(TIECache& sender, bool&)
 {
     Services.State.CachedUrls.push_back(sender.EntryInfo().SourceUrlName);
 }
 
-void TWebFullscreenForm::KeepPageSnapshot(Browser& sender)
+void OfflineCopy::KeepPageSnapshot(Browser& sender)
 {
     // Only a page that the main control shows live, after its server
     // answered the probe, is what the page looks like online.
-    const WebState& state = Services.State;
-    if (&sender != Main.get() || !Services.Cache || Closed || Services.Process.Setting.WebOffline ||
+    const OfflineCopyState& state = Services.State;
+    if (&sender != Services.Main.get() || !Services.Cache || Services.Closed || Services.Setting.WebOffline ||
         state.ProbeState != 2 || state.ProbeStatus >= 400)
         return;
-    Services.Cache->KeepSnapshot(sender, NormalizeUrl(state.CurrentPage));
+    Services.Cache->KeepSnapshot(sender, NormalizeUrl(Services.Sequence.CurrentPage));
+}
+
+void OfflineCopy::ReleaseForNewPage()
+{
+    Services.State.OfflineCopyEngaged = false;
 }
 
 } // namespace websaver

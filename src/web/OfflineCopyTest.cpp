@@ -54,8 +54,8 @@ TEST_P(ProbeOutcomeTest, DecidesBetweenTheLivePageAndTheOfflineCopy)
     Server.Answer = c.Answer;
     Shown();
     PageTimer().Fire();
-    EXPECT_EQ(State.ProbeState, 2);
-    EXPECT_EQ(State.ProbeStatus, c.ProbeStatus);
+    EXPECT_EQ(State.Offline.ProbeState, 2);
+    EXPECT_EQ(State.Offline.ProbeStatus, c.ProbeStatus);
     EXPECT_EQ(Window.OfflinePanelVisible, c.OfflineCopy);
     // The live page is opened behind the offline copy all the same.
     const std::vector<std::string> mainOpened =
@@ -67,7 +67,7 @@ TEST_P(ProbeOutcomeTest, DecidesBetweenTheLivePageAndTheOfflineCopy)
     // A status of 400 or more, 403 included, makes the page count as loaded
     // at the next tick, whether or not it has finished.
     PageTimer().Fire();
-    EXPECT_EQ(State.PageLoading, c.ProbeStatus < 400);
+    EXPECT_EQ(State.Sequence.PageLoading, c.ProbeStatus < 400);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ProbeOutcomeTest,
@@ -95,8 +95,8 @@ TEST_P(ProbeRequestTest, AsksForThePageWithTheFixedHeadersWithinABound)
     Shown();
     Server.WhileWaiting = [this] {
         EXPECT_FALSE(PageTimer().Enabled()) << "no tick while the probe waits";
-        EXPECT_EQ(State.ProbeState, 1);
-        EXPECT_EQ(State.ProbeStatus, 0);
+        EXPECT_EQ(State.Offline.ProbeState, 1);
+        EXPECT_EQ(State.Offline.ProbeStatus, 0);
         EXPECT_TRUE(Window.Main->Navigations.empty()) << "the page waits for its probe";
     };
     PageTimer().Fire();
@@ -121,9 +121,9 @@ TEST_F(OfflineCopyTest, OnlyWebAddressesAreProbedAndNothingWhenOffline)
     Process.Setting.Web = {"local.htm", "about:blank", "file:///x.htm", "(URL) www.example.com", "https://secure/"};
     Shown();
     for (int page = 0; page < 5; ++page) {
-        State.ProbeState = 9;
+        State.Offline.ProbeState = 9;
         NextPageLoaded();
-        EXPECT_EQ(State.ProbeState, page < 3 ? 0 : 2) << State.CurrentPage;
+        EXPECT_EQ(State.Offline.ProbeState, page < 3 ? 0 : 2) << State.Sequence.CurrentPage;
     }
     EXPECT_EQ(Server.Requests.size(), 2u);
 
@@ -131,7 +131,7 @@ TEST_F(OfflineCopyTest, OnlyWebAddressesAreProbedAndNothingWhenOffline)
     for (int page = 0; page < 5; ++page)
         NextPageLoaded();
     EXPECT_EQ(Server.Requests.size(), 2u);
-    EXPECT_EQ(State.ProbeState, 0);
+    EXPECT_EQ(State.Offline.ProbeState, 0);
 }
 
 TEST_F(OfflineCopyTest, ThePageAfterAFailedProbeStartsWithTheOfflineCopyInFront)
@@ -146,7 +146,7 @@ TEST_F(OfflineCopyTest, ThePageAfterAFailedProbeStartsWithTheOfflineCopyInFront)
         bool inFrontDuringProbe = false;
         Server.Answer = answer;
         Server.WhileWaiting = [&] { inFrontDuringProbe = Window.OfflinePanelVisible; };
-        State.ProbeStatus = 500;
+        State.Offline.ProbeStatus = 500;
         NextPageLoaded();
         EXPECT_TRUE(inFrontDuringProbe) << answer;
         EXPECT_FALSE(Window.OfflinePanelVisible) << answer;
@@ -199,7 +199,7 @@ TEST_P(OfflineCopySourceTest, ShowsTheSnapshotElseThePlaceholderElseABlankPage)
     const std::string expected =
         shows == "snapshot" ? SnapshotOf(c.Listed) : shows == "placeholder" ? Placeholder() : "about:blank";
     EXPECT_EQ(Window.Cache.Navigations, std::vector<std::string>{expected});
-    EXPECT_EQ(State.CachedUrls, *c.Listed ? std::vector<std::string>{c.Listed} : std::vector<std::string>{});
+    EXPECT_EQ(State.Offline.CachedUrls, *c.Listed ? std::vector<std::string>{c.Listed} : std::vector<std::string>{});
     EXPECT_TRUE(Window.Cache.Current.Download.contains(DownloadOption::WorkOffline));
     EXPECT_TRUE(Window.Cache.Current.Download.contains(DownloadOption::ForceOfflineMode));
     if (shows == "snapshot") {
@@ -207,7 +207,7 @@ TEST_P(OfflineCopySourceTest, ShowsTheSnapshotElseThePlaceholderElseABlankPage)
     }
 
     // The copy is set up once per page, however often it is brought up.
-    Form->ShowOfflineCopy();
+    Form->Offline().ShowOfflineCopy();
     EXPECT_EQ(Window.Cache.Navigations.size(), 1u);
     // The placeholder is resolved in place, found or not, when it is used.
     const std::string placeholder = shows == "snapshot"  ? ""
@@ -239,7 +239,7 @@ TEST_F(OfflineCopyTest, OfflineEveryWebPageComesFromTheCacheAndLocalPagesOpenDir
     Shown();
     for (int page = 0; page < 3; ++page) {
         TicksUntilNextNavigation();
-        Complete(State.CurrentPage.starts_with("http") ? static_cast<Browser&>(Window.Cache) : *Window.Main);
+        Complete(State.Sequence.CurrentPage.starts_with("http") ? static_cast<Browser&>(Window.Cache) : *Window.Main);
     }
     EXPECT_EQ(Window.Cache.Navigations, (std::vector<std::string>{SnapshotOf("http://cached.com/"), Placeholder()}));
     EXPECT_EQ(Window.Main->Navigations,
@@ -312,8 +312,8 @@ TEST_F(OfflineCopyTest, ClosingDuringTheProbeAbortsItAndOpensNothing)
     Server.WhileWaiting = [this] { Window.Close(); };
     PageTimer().Fire();
     EXPECT_TRUE(LogHas("probe abort"));
-    EXPECT_EQ(State.ProbeState, 2);
-    EXPECT_EQ(State.ProbeStatus, 404);
+    EXPECT_EQ(State.Offline.ProbeState, 2);
+    EXPECT_EQ(State.Offline.ProbeStatus, 404);
     EXPECT_TRUE(Window.Main->Navigations.empty());
     EXPECT_TRUE(Window.Cache.Navigations.empty());
     EXPECT_FALSE(PageTimer().Enabled());
@@ -328,14 +328,14 @@ TEST_F(OfflineCopyTest, ARendererCrashDuringTheProbeLeavesTheNewPageItsOwnLoadAn
     EXPECT_EQ(Window.Main->Navigations, std::vector<std::string>{"http://one/"}) << "opened once, after the answer";
     Form->WebProcessTerminated(*Window.Main);
     EXPECT_EQ(Window.Main->Navigations, (std::vector<std::string>{"http://one/", "http://one/"}));
-    EXPECT_TRUE(State.PageLoading);
+    EXPECT_TRUE(State.Sequence.PageLoading);
 }
 
 TEST_F(OfflineCopyTest, NoProbeStartsOnceTheWindowCloses)
 {
     Shown();
     Window.Close();
-    Form->StartProbe("http://one/");
+    Form->Offline().StartProbe("http://one/");
     EXPECT_TRUE(Server.Requests.empty());
 }
 

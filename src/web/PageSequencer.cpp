@@ -1,9 +1,8 @@
-// The page sequence of the web window: which page comes next, when it counts
-// as loaded, and when the next one follows.
+#include "web/PageSequencer.h"
 
 #include "system/Log.h"
+#include "web/OfflineCopy.h"
 #include "web/PageAddress.h"
-#include "web/WebFullscreenForm.h"
 
 #include <algorithm>
 #include <exception>
@@ -36,17 +35,26 @@ constexpr int64_t MaxSleepTicks = 600;
 
 } // namespace
 
-void TWebFullscreenForm::Timer1Timer()
+PageSequencer::PageSequencer(PageSequenceServices services) : Services(std::move(services)) {}
+
+void PageSequencer::Restart()
+{
+    Services.State.CurrentPage.clear();
+    Services.State.PageLoading = false;
+    Services.State.ShownTicks = -1;
+}
+
+void PageSequencer::Timer1Timer()
 {
     // No desktop-wide input hook is counted down here: the input filter and
     // the window's input grab already see every key and pointer event.
-    if (!Main)
+    if (!Services.Main)
         return;
 
-    WebState& state = Services.State;
-    const TSaverSetting& setting = Services.Process.Setting;
+    PageSequenceState& state = Services.State;
+    const TSaverSetting& setting = Services.Setting;
     try {
-        if (state.ProbeState == 2 && state.ProbeStatus >= 400)
+        if (Services.Offline.ProbeRefused())
             state.PageLoading = false;
         // 64-bit products: a huge interval must not wrap into a short one.
         if (state.PageLoading) {
@@ -72,29 +80,29 @@ void TWebFullscreenForm::Timer1Timer()
 // Nothing happens while a page is shown until its time is up, so the timer
 // sleeps through the ticks in between instead of waking the saver ten times
 // a second; the tick that comes sees the count it would have reached.
-void TWebFullscreenForm::SleepUntilDue(int64_t due)
+void PageSequencer::SleepUntilDue(int64_t due)
 {
-    WebState& state = Services.State;
+    PageSequenceState& state = Services.State;
     const auto periods = static_cast<int32_t>(std::min<int64_t>(due - state.ShownTicks, MaxSleepTicks));
     state.ShownTicks += periods;
     if (periods > 1)
-        PageTimer->Postpone(periods);
+        Services.PageTimer.Postpone(periods);
 }
 
-void TWebFullscreenForm::NextPage()
+void PageSequencer::NextPage()
 {
-    WebState& state = Services.State;
-    const TSaverSetting& setting = Services.Process.Setting;
+    PageSequenceState& state = Services.State;
+    const TSaverSetting& setting = Services.Setting;
     const ContentList& pages = setting.Web;
     if (pages.empty())
         return;
 
-    PageTimer->SetEnabled(false);
-    const PageTimerResume resume(*PageTimer, Closed);
+    Services.PageTimer.SetEnabled(false);
+    const PageTimerResume resume(Services.PageTimer, Services.Closed);
 
     const auto count = static_cast<int32_t>(pages.size());
     if (setting.WebSequence == PlayOrderShuffle) {
-        state.PageIndex = static_cast<int32_t>(Services.Process.Random.Below(static_cast<uint32_t>(count)));
+        state.PageIndex = static_cast<int32_t>(Services.Random.Below(static_cast<uint32_t>(count)));
     } else {
         state.PageIndex = state.PageIndex == -1 ? 0 : state.PageIndex + 1;
         if (state.PageIndex > count - 1)
@@ -106,8 +114,8 @@ void TWebFullscreenForm::NextPage()
     // extracted, and the saver may be closed meanwhile: the page shown until
     // then stays the current (and last) page.
     std::string page = pages[static_cast<size_t>(state.PageIndex)];
-    const bool found = ResolveItem(page, Items());
-    if (Closed)
+    const bool found = ResolveItem(page, Services.Items());
+    if (Services.Closed)
         return;
     state.CurrentPage = page;
     if (found)
@@ -119,61 +127,61 @@ void TWebFullscreenForm::NextPage()
     state.ShownTicks = 0;
     state.LoadTicks = 0;
     state.PageLoading = true;
-    state.OfflineCopyEngaged = false;
+    Services.Offline.ReleaseForNewPage();
     CrashRetried = false;
-    if (state.ProbeStatus >= 400)
-        ShowOfflineCopy();
+    if (Services.Offline.LastProbeFailed())
+        Services.Offline.ShowOfflineCopy();
     else
-        HideOfflineCopy();
-    StartProbe(state.CurrentPage);
-    if (Closed)
+        Services.Offline.HideOfflineCopy();
+    Services.Offline.StartProbe(state.CurrentPage);
+    if (Services.Closed)
         return;
 
     if (!setting.WebOffline || !IsWebAddress(state.CurrentPage))
-        Main->Navigate(state.CurrentPage);
+        Services.Main->Navigate(state.CurrentPage);
     else
-        ShowOfflineCopy();
+        Services.Offline.ShowOfflineCopy();
 }
 
-void TWebFullscreenForm::PageEvent(Browser& sender, bool complete)
+void PageSequencer::PageEvent(Browser& sender, bool complete)
 {
-    if (&sender == &Services.Window.CacheIE() && !Services.State.OfflineCopyEngaged)
+    if (&sender == &Services.Window.CacheIE() && !Services.Offline.Engaged())
         return;
-    if (complete && Main && Services.State.PageLoading) {
+    if (complete && Services.Main && Services.State.PageLoading) {
         Services.State.PageLoading = false;
         log::Debug("page loaded: %s", log::MaskAddress(Services.State.CurrentPage).c_str());
     }
-    OfflineCopyCheck();
+    Services.Offline.OfflineCopyCheck();
 }
 
-void TWebFullscreenForm::IE1DocumentComplete(Browser& sender)
+void PageSequencer::IE1DocumentComplete(Browser& sender)
 {
     PageEvent(sender, true);
-    KeepPageSnapshot(sender);
+    Services.Offline.KeepPageSnapshot(sender);
 }
 
-void TWebFullscreenForm::EmbeddedWB1DownloadBegin(Browser& sender)
+void PageSequencer::EmbeddedWB1DownloadBegin(Browser& sender)
 {
     PageEvent(sender, false);
 }
 
-void TWebFullscreenForm::WebProcessTerminated(Browser& sender)
+void PageSequencer::WebProcessTerminated(Browser& sender)
 {
-    if (&sender != Main.get())
+    if (&sender != Services.Main.get())
         return;
     // During the probe's wait the renderer that died held the page before:
     // the new page has not been sent yet, and when it is after the wait it
     // gets a fresh renderer of its own, its retry still unused.
-    if (ProbeWaiting) {
+    if (Services.Offline.ProbeWaiting()) {
         log::Debug("the previous page's renderer ended while the next page was probed");
         return;
     }
     // The renderer may have died of the page before this one while this one
     // was loading: give the page one more try in a fresh renderer.
-    WebState& state = Services.State;
+    PageSequenceState& state = Services.State;
     if (state.PageLoading && !CrashRetried) {
         CrashRetried = true;
-        Main->Navigate(state.CurrentPage);
+        Services.Main->Navigate(state.CurrentPage);
         return;
     }
     // Nothing more will come of this page. Its display time runs as for any

@@ -24,7 +24,7 @@ TEST_F(PageSequencerTest, FirstTickOpensTheFirstPageThenListOrderRepeats)
     }
     EXPECT_EQ(opened, (std::vector<std::string>{"http://one/", "http://two/", "http://three/", "http://one/",
                                                 "http://two/", "http://three/", "http://one/"}));
-    EXPECT_EQ(State.CurrentPage, "http://one/");
+    EXPECT_EQ(State.Sequence.CurrentPage, "http://one/");
 }
 
 struct TimingCase {
@@ -67,9 +67,9 @@ TEST_F(PageSequencerTest, LoadTimeIsNotTakenOffTheDisplayTime)
     TicksUntilNextNavigation();
     for (int tick = 0; tick < 15; ++tick)
         PageTimer().Fire();
-    EXPECT_EQ(State.LoadTicks, 15);
+    EXPECT_EQ(State.Sequence.LoadTicks, 15);
     Complete();
-    EXPECT_FALSE(State.PageLoading);
+    EXPECT_FALSE(State.Sequence.PageLoading);
     EXPECT_EQ(TicksUntilNextNavigation(), 21);
 }
 
@@ -80,7 +80,7 @@ TEST_F(PageSequencerTest, AShownPageLetsTheTimerSleepUntilItsTimeIsUp)
     TicksUntilNextNavigation();
     for (int tick = 0; tick < 5; ++tick)
         PageTimer().Fire();
-    EXPECT_EQ(State.LoadTicks, 5) << "a loading page is watched every tick";
+    EXPECT_EQ(State.Sequence.LoadTicks, 5) << "a loading page is watched every tick";
     Complete();
     const int before = PageTimer().Ticks;
     EXPECT_EQ(TicksUntilNextNavigation(), 3001) << "the page changes when it did";
@@ -92,12 +92,12 @@ TEST_F(PageSequencerTest, DownloadBeginNeverEndsLoadingAndCacheEventsCountOnlyWh
     Shown();
     TicksUntilNextNavigation();
     Form->EmbeddedWB1DownloadBegin(*Window.Main);
-    EXPECT_TRUE(State.PageLoading);
+    EXPECT_TRUE(State.Sequence.PageLoading);
     Form->IE1DocumentComplete(Window.Cache);
-    EXPECT_TRUE(State.PageLoading);
-    State.OfflineCopyEngaged = true;
+    EXPECT_TRUE(State.Sequence.PageLoading);
+    State.Offline.OfflineCopyEngaged = true;
     Form->IE1DocumentComplete(Window.Cache);
-    EXPECT_FALSE(State.PageLoading);
+    EXPECT_FALSE(State.Sequence.PageLoading);
 }
 
 TEST_F(PageSequencerTest, ShuffleDrawsFromTheSharedGenerator)
@@ -142,7 +142,7 @@ TEST_F(PageSequencerTest, EmptyListKeepsTryingWithTheTimerRunning)
         PageTimer().Fire();
     EXPECT_TRUE(Window.Main->Navigations.empty());
     EXPECT_TRUE(PageTimer().Enabled());
-    EXPECT_EQ(State.ShownTicks, -1);
+    EXPECT_EQ(State.Sequence.ShownTicks, -1);
 }
 
 TEST_F(PageSequencerTest, TimerIsOffDuringNextPageAndBackOnEvenWhenAStepFails)
@@ -196,10 +196,10 @@ TEST_F(PageSequencerTest, OfflineModeShowsThePlaceholderForWebPagesOnly)
     EXPECT_EQ(Window.Main->Navigations, std::vector<std::string>{"about:blank"});
     EXPECT_TRUE(Window.Cache.Current.Download.count(DownloadOption::WorkOffline));
     EXPECT_TRUE(Window.Cache.Current.Offline);
-    EXPECT_EQ(State.ProbeState, 0);
+    EXPECT_EQ(State.Offline.ProbeState, 0);
 
     Form->IE1DocumentComplete(Window.Cache);
-    EXPECT_FALSE(State.PageLoading);
+    EXPECT_FALSE(State.Sequence.PageLoading);
     TicksUntilNextNavigation();
     EXPECT_EQ(Window.Main->Navigations.back(), exe.Path() + "sample/local.htm");
     EXPECT_FALSE(Window.OfflinePanelVisible);
@@ -220,14 +220,14 @@ TEST_F(PageSequencerTest, RendererCrashRetriesALoadingPageOnceThenLetsItsTimeRun
     Shown();
     TicksUntilNextNavigation();
     Form->WebProcessTerminated(Window.Cache);
-    EXPECT_TRUE(State.PageLoading);
+    EXPECT_TRUE(State.Sequence.PageLoading);
 
     Form->WebProcessTerminated(*Window.Main);
     EXPECT_EQ(Window.Main->Navigations, (std::vector<std::string>{"http://one/", "http://one/"}));
-    EXPECT_TRUE(State.PageLoading);
+    EXPECT_TRUE(State.Sequence.PageLoading);
 
     Form->WebProcessTerminated(*Window.Main);
-    EXPECT_FALSE(State.PageLoading);
+    EXPECT_FALSE(State.Sequence.PageLoading);
     EXPECT_EQ(TicksUntilNextNavigation(), 21) << "the display time runs; no new page every tick";
     EXPECT_EQ(Window.Main->Navigations.back(), "http://two/");
 

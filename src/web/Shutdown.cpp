@@ -1,20 +1,22 @@
-// Taking the web window down, and handing the last page to the user's browser.
+#include "web/Shutdown.h"
 
 #include "music/BackgroundMusic.h"
 #include "system/CallbackGuard.h"
+#include "system/HttpProbe.h"
 #include "system/Log.h"
 #include "system/PayloadSource.h"
 #include "web/LastPageHandOff.h"
 #include "web/MonitorCovers.h"
-#include "web/WebFullscreenForm.h"
 
 namespace websaver {
 
-void TWebFullscreenForm::FormClose()
+Shutdown::Shutdown(ShutdownServices services) : Services(std::move(services)) {}
+
+void Shutdown::FormClose()
 {
-    if (Closed)
+    if (Services.Closed)
         return;
-    Closed = true;
+    Services.Closed = true;
 
     // An item being extracted for the next page or music stops first: the
     // wait for it runs the loop that brought this close, and the run can
@@ -28,7 +30,7 @@ void TWebFullscreenForm::FormClose()
     if (Services.Covers)
         platform::GuardCallback("freeing the covers", [this] { Services.Covers->FreeMonitorCovers(); });
     platform::GuardCallback("ending the screensaver state", [this] { SetSaverRunning(true, true); });
-    PageTimer->SetEnabled(false);
+    Services.PageTimer.SetEnabled(false);
     if (Services.Music) {
         platform::GuardCallback("stopping the music", [this] {
             Services.Music->ClearMusicList();
@@ -39,9 +41,9 @@ void TWebFullscreenForm::FormClose()
     // never waits for a server.
     if (Services.Probe)
         platform::GuardCallback("aborting the probe", [this] { Services.Probe->Abort(); });
-    const StartupState& start = Services.Process.Start;
-    if (Main && start.RunMode != RunModeRun)
-        platform::GuardCallback("blanking the browser", [this] { Main->Navigate("about:blank"); });
+    const StartupState& start = Services.Start;
+    if (Services.Main && start.RunMode != RunModeRun)
+        platform::GuardCallback("blanking the browser", [this] { Services.Main->Navigate("about:blank"); });
     // The program whose window the saver draws into ends it when the screen
     // wakes, and as well to show another saver or another preview; a page
     // opened each time would be a surprise.
@@ -49,11 +51,11 @@ void TWebFullscreenForm::FormClose()
         platform::GuardCallback("handing off the last page", [this] { HandOffLastPage(); });
 }
 
-void TWebFullscreenForm::HandOffLastPage()
+void Shutdown::HandOffLastPage()
 {
-    if (!Services.Process.Setting.WebLastPage || Services.State.CurrentPage.empty())
+    if (!Services.Setting.WebLastPage || Services.Sequence.CurrentPage.empty())
         return;
-    const LastPageHandOff handOff = ChooseLastPageHandOff(Services.State.CurrentPage);
+    const LastPageHandOff handOff = ChooseLastPageHandOff(Services.Sequence.CurrentPage);
     switch (handOff.Target) {
     case LastPageHandOff::Kind::WebAddress:
         log::Debug("last page to the web browser: %s", log::MaskAddress(handOff.Address).c_str());
@@ -61,7 +63,7 @@ void TWebFullscreenForm::HandOffLastPage()
         break;
     case LastPageHandOff::Kind::LocalPage: {
         const std::string page =
-            KeepPackagePage(handOff.Address, Services.Process.Folder, Services.LastPageFolder);
+            KeepPackagePage(handOff.Address, Services.Folder, Services.LastPageFolder);
         log::Debug("last page to the web browser: %s", page.c_str());
         Services.Desk.OpenLocalPageInBrowser(page);
         break;
@@ -71,6 +73,14 @@ void TWebFullscreenForm::HandOffLastPage()
                      log::MaskAddress(handOff.Address).c_str());
         break;
     }
+}
+
+void Shutdown::SetSaverRunning(bool ending, bool touchCursor)
+{
+    const bool running = !ending && Services.Start.ParentWindowHandle == 0;
+    Services.Desk.SetScreensaverRunning(running);
+    if (touchCursor)
+        Services.Desk.ShowCursor(!running);
 }
 
 } // namespace websaver

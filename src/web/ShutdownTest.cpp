@@ -20,7 +20,7 @@ TEST_F(ShutdownTest, CloseTakesEverythingDownInOrder)
     Shown();
     PageTimer().Fire();
     Log.clear();
-    Form->CloseSaver();
+    Form->Input().CloseSaver();
     EXPECT_EQ(Log, (CallLog{"close", "hide", "free covers", "saver ended", "cursor shown", "timer100 off",
                             "clear music list", "stop music released", "open web http://one/"}));
     EXPECT_FALSE(PageTimer().Enabled());
@@ -70,7 +70,7 @@ TEST_F(ShutdownTest, ClosingWhileAPageIsChosenStopsTheSequence)
     Shown();
     Window.OnClose = [this] { Form->FormClose(); };
     PageTimer().Fire();
-    Form->CloseSaver();
+    Form->Input().CloseSaver();
     PageTimer().Fire();
     EXPECT_EQ(Window.Main->Navigations.size(), 1u);
 }
@@ -116,7 +116,7 @@ TEST_F(ShutdownTest, AKeyWhileTheNextPageIsExtractedStopsItAndTheShownPageStaysT
     Shown();
     for (int tick = 0; tick < 100 && PageTimer().Enabled(); ++tick) {
         PageTimer().Fire();
-        State.PageLoading = false;
+        State.Sequence.PageLoading = false;
     }
 
     EXPECT_TRUE(payload.Stopped);
@@ -139,8 +139,8 @@ TEST_P(HandOffTest, HandsTheLastPageToTheDefaultHandler)
     const HandOffCase& c = GetParam();
     Process.Setting.WebLastPage = c.WebLastPage;
     Make();
-    State.CurrentPage = c.CurrentPage;
-    Form->HandOffLastPage();
+    State.Sequence.CurrentPage = c.CurrentPage;
+    Form->Closing().HandOffLastPage();
     EXPECT_EQ(Desk.Launched, c.Launched);
 }
 
@@ -181,8 +181,8 @@ TEST_F(ShutdownTest, PackagePageIsCopiedSoItOutlivesTheWorkFolder)
     LastPageFolder = cache.Path() + "last-page/";
     Process.Setting.WebLastPage = true;
     Make();
-    State.CurrentPage = work.Path() + "page.htm";
-    Form->HandOffLastPage();
+    State.Sequence.CurrentPage = work.Path() + "page.htm";
+    Form->Closing().HandOffLastPage();
 
     ASSERT_EQ(Desk.Launched, std::vector<std::string>{"page " + LastPageFolder + "page.htm"});
     EXPECT_EQ(ReadFile(LastPageFolder + "page.htm"), "<img src=pic.png>");
@@ -201,8 +201,8 @@ TEST_F(ShutdownTest, APackagedPageOfAnyTypeIsKeptAndOpenedAsAPage)
     LastPageFolder = cache.Path() + "last-page/";
     Process.Setting.WebLastPage = true;
     Make();
-    State.CurrentPage = work.Path() + "run.desktop";
-    Form->HandOffLastPage();
+    State.Sequence.CurrentPage = work.Path() + "run.desktop";
+    Form->Closing().HandOffLastPage();
 
     EXPECT_EQ(Desk.Launched, std::vector<std::string>{"page " + LastPageFolder + "run.desktop"});
     EXPECT_TRUE(std::filesystem::exists(LastPageFolder + "run.desktop"));

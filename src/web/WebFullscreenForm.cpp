@@ -2,7 +2,7 @@
 
 #include "music/BackgroundMusic.h"
 #include "system/Log.h"
-#include "web/MonitorCovers.h"
+#include "web/WebBrowserOptions.h"
 
 namespace websaver {
 
@@ -11,33 +11,56 @@ namespace {
 constexpr int PageTickMs = 100;
 constexpr int AllowanceRefillMs = 3000;
 
-void SetOption(BrowserOptions& options, DownloadOption option, bool on)
-{
-    if (on)
-        options.Download.insert(option);
-    else
-        options.Download.erase(option);
-}
-
-void SetOption(BrowserOptions& options, UiOption option, bool on)
-{
-    if (on)
-        options.Ui.insert(option);
-    else
-        options.Ui.erase(option);
-}
-
 } // namespace
 
 TWebFullscreenForm::TWebFullscreenForm(WebFormServices services)
-    : Services(std::move(services)), IECache1(Services.Cache)
+    : Services(std::move(services)),
+      PageTimer(Services.Timers.CreateTimer(PageTickMs, false, [this] { Timer1Timer(); })),
+      AllowanceTimer(Services.Timers.CreateTimer(AllowanceRefillMs, true, [this] { MouseTimerTimer(); })),
+      OfflineView(OfflineCopyServices{.Setting = Services.Process.Setting,
+                                      .OfflinePage = Services.Process.Setting.OfflinePage,
+                                      .Items = [this] { return Items(); },
+                                      .State = Services.State.Offline,
+                                      .Sequence = Services.State.Sequence,
+                                      .Window = Services.Window,
+                                      .Main = Main,
+                                      .ProbeEvents = *this,
+                                      .Probe = Services.Probe,
+                                      .Cache = Services.Cache,
+                                      .Closed = Closed}),
+      Sequence(PageSequenceServices{.Setting = Services.Process.Setting,
+                                    .Random = Services.Process.Random,
+                                    .Items = [this] { return Items(); },
+                                    .State = Services.State.Sequence,
+                                    .Window = Services.Window,
+                                    .Main = Main,
+                                    .PageTimer = *PageTimer,
+                                    .Offline = OfflineView,
+                                    .Closed = Closed}),
+      Placement(MonitorPlacementServices{.Setting = Services.Process.Setting,
+                                         .Window = Services.Window,
+                                         .Desk = Services.Desk,
+                                         .Covers = Services.Covers,
+                                         .Closed = Closed}),
+      Exit(InputFilterServices{.Setting = Services.Process.Setting,
+                               .State = Services.State.Exit,
+                               .Window = Services.Window,
+                               .Desk = Services.Desk}),
+      Teardown(ShutdownServices{.Closed = Closed,
+                             .Start = Services.Process.Start,
+                             .Setting = Services.Process.Setting,
+                             .Folder = Services.Process.Folder,
+                             .Sequence = Services.State.Sequence,
+                             .Window = Services.Window,
+                             .Desk = Services.Desk,
+                             .PageTimer = *PageTimer,
+                             .Main = Main,
+                             .Payload = Services.Payload,
+                             .Covers = Services.Covers,
+                             .Music = Services.Music,
+                             .Probe = Services.Probe,
+                             .LastPageFolder = Services.LastPageFolder})
 {
-    IECache1.SetFilterOptions({TFilterOption::NORMAL_ENTRY, TFilterOption::STICKY_ENTRY, TFilterOption::COOKIE_ENTRY,
-                               TFilterOption::URLHISTORY_ENTRY, TFilterOption::TRACK_OFFLINE_ENTRY,
-                               TFilterOption::TRACK_ONLINE_ENTRY});
-    IECache1.OnEntry = [this](TIECache& sender, bool& cancel) { IECache1Entry(sender, cancel); };
-    PageTimer = Services.Timers.CreateTimer(PageTickMs, false, [this] { Timer1Timer(); });
-    AllowanceTimer = Services.Timers.CreateTimer(AllowanceRefillMs, true, [this] { MouseTimerTimer(); });
 }
 
 TWebFullscreenForm::~TWebFullscreenForm() = default;
@@ -50,55 +73,73 @@ void TWebFullscreenForm::FormShow()
     if (!IsHostedRun(Services.Process.Start))
         Services.Window.InstallInputFilter(
             [this](const InputEvent& event) { return ApplicationEvents1Message(event); });
-    LastPointer = Services.Desk.Pointer();
+    Exit.RememberPointer();
 
-    PlaceOnMonitors(false);
+    Placement.PlaceOnMonitors(false);
     Services.Window.MakeTopmost();
-    Services.State.MouseMoveAllowance = 20;
+    Exit.RefillAllowance();
 
     // Without a browser the window stays up, black, and still ends on input.
     if (!CreateMainBrowser(Main.get()))
         return;
-    ApplyBrowserOptions(*Main);
+    ApplyBrowserOptions(*Main, setting);
 
-    Services.State.CurrentPage.clear();
-    Services.State.PageLoading = false;
-    Services.State.ShownTicks = -1;
+    Sequence.Restart();
     if (Services.Music)
         Services.Music->WebMusicStep();
     Services.Window.SetStatusLineVisible(setting.WebShowStatus);
-    SetSaverRunning(false, !setting.ShowCursor);
+    Teardown.SetSaverRunning(false, !setting.ShowCursor);
     PageTimer->SetEnabled(true);
 }
 
-// The window on the primary monitor with covers over the others, or spread
-// over all monitors side by side. When the monitors change while the saver
-// runs, the covers follow instead of being made once.
-void TWebFullscreenForm::PlaceOnMonitors(bool following)
+void TWebFullscreenForm::FormClose()
 {
-    const std::vector<MonitorRect> monitors = Services.Desk.Monitors();
-    if (monitors.size() <= 1 || Services.Process.Setting.WebSameMonitor) {
-        Services.Window.MaximizeOnPrimaryMonitor();
-        if (!Services.Covers)
-            return;
-        if (following)
-            Services.Covers->FollowMonitors();
-        else if (monitors.size() > 1)
-            Services.Covers->CreateMonitorCovers();
-    } else {
-        int totalMonitorWidth = 0;
-        for (const MonitorRect& monitor : monitors)
-            totalMonitorWidth += monitor.Width;
-        Services.Window.PlaceAt(0, 0, totalMonitorWidth, monitors.front().Height);
-    }
+    Teardown.FormClose();
 }
 
 void TWebFullscreenForm::MonitorsChanged()
 {
-    // Moving a window keeps its place in the stack; nothing is raised, so a
-    // message the saver waits on stays in view.
-    if (!Closed)
-        PlaceOnMonitors(true);
+    Placement.MonitorsChanged();
+}
+
+void TWebFullscreenForm::Timer1Timer()
+{
+    Sequence.Timer1Timer();
+}
+
+void TWebFullscreenForm::MouseTimerTimer()
+{
+    Exit.MouseTimerTimer();
+}
+
+bool TWebFullscreenForm::ApplicationEvents1Message(const InputEvent& event)
+{
+    return Exit.ApplicationEvents1Message(event);
+}
+
+void TWebFullscreenForm::IE1DocumentComplete(Browser& sender)
+{
+    Sequence.IE1DocumentComplete(sender);
+}
+
+void TWebFullscreenForm::EmbeddedWB1DownloadBegin(Browser& sender)
+{
+    Sequence.EmbeddedWB1DownloadBegin(sender);
+}
+
+void TWebFullscreenForm::WebProcessTerminated(Browser& sender)
+{
+    Sequence.WebProcessTerminated(sender);
+}
+
+void TWebFullscreenForm::HttpCli1RequestHeaderEnd(int32_t statusCode)
+{
+    OfflineView.HttpCli1RequestHeaderEnd(statusCode);
+}
+
+void TWebFullscreenForm::HttpCli1RequestDone(bool failed)
+{
+    OfflineView.HttpCli1RequestDone(failed);
 }
 
 Browser* TWebFullscreenForm::CreateMainBrowser(Browser* existing)
@@ -111,34 +152,6 @@ Browser* TWebFullscreenForm::CreateMainBrowser(Browser* existing)
         Services.Window.ShowMessageBox("Creating the web browser failed: the WebKitGTK web engine could not be started.",
                                        "Error");
     return Main.get();
-}
-
-void TWebFullscreenForm::ApplyBrowserOptions(Browser& browser)
-{
-    const TSaverSetting& s = Services.Process.Setting;
-    BrowserOptions options = browser.Options();
-    SetOption(options, DownloadOption::DonloadInSilentMode, true);
-    SetOption(options, DownloadOption::DownloadImages, s.WebImage);
-    SetOption(options, DownloadOption::DownloadBGSounds, s.WebSound);
-    SetOption(options, DownloadOption::DownloadVideos, s.WebVideo);
-    SetOption(options, DownloadOption::DontExecuteScripts, !s.WebScript);
-    SetOption(options, DownloadOption::DontExecuteJava, !s.WebScript);
-    SetOption(options, DownloadOption::DontExecuteActiveX, !s.WebActiveX);
-    SetOption(options, DownloadOption::DontDownloadActiveX, !s.WebActiveX);
-    SetOption(options, DownloadOption::ForceOfflineMode, s.WebOffline);
-    SetOption(options, DownloadOption::WorkOffline, s.WebOffline);
-    options.Offline = s.WebOffline;
-    SetOption(options, UiOption::DontUseScrollBars, s.WebHideScrollBar);
-    SetOption(options, UiOption::DontUse3DBorders, s.WebFlatBorder);
-    browser.SetOptions(options);
-}
-
-void TWebFullscreenForm::SetSaverRunning(bool ending, bool touchCursor)
-{
-    const bool running = !ending && Services.Process.Start.ParentWindowHandle == 0;
-    Services.Desk.SetScreensaverRunning(running);
-    if (touchCursor)
-        Services.Desk.ShowCursor(!running);
 }
 
 void TWebFullscreenForm::IE1NewWindow2(Browser&, bool& cancel)

@@ -7,12 +7,14 @@
 #include "system/InputEvent.h"
 #include "system/Timer.h"
 #include "system/WebWindowHost.h"
-#include "web/ExitConditions.h"
-#include "web/IECache.h"
+#include "web/InputFilter.h"
+#include "web/MonitorPlacement.h"
+#include "web/OfflineCopy.h"
+#include "web/PageSequencer.h"
+#include "web/Shutdown.h"
 #include "web/WebState.h"
 
 #include <memory>
-#include <optional>
 #include <string>
 
 namespace websaver {
@@ -43,8 +45,9 @@ struct WebFormServices {
 
 // The full-screen web window that runs the saver: it shows the pages of the
 // Web list one after another, watches the input that ends the saver, and
-// takes everything down when it closes. Its handlers carry the names of the
-// events that call them.
+// takes everything down when it closes. It makes the parts that do this,
+// each given only what it uses, and hands each event to the part it
+// concerns; its handlers carry the names of the events that call them.
 class TWebFullscreenForm final : public BrowserEvents, public HttpProbeEvents {
 public:
     explicit TWebFullscreenForm(WebFormServices services);
@@ -56,11 +59,12 @@ public:
     // A monitor was added, removed or changed while the window is up.
     void MonitorsChanged();
 
-    // Page sequence.
+    // Timers.
     void Timer1Timer();
-    void SleepUntilDue(int64_t due);
-    void NextPage();
-    void PageEvent(Browser& sender, bool complete);
+    void MouseTimerTimer();
+
+    // Input of every saver window.
+    bool ApplicationEvents1Message(const InputEvent& event);
 
     // Browser events.
     void IE1DocumentComplete(Browser& sender) override;
@@ -70,48 +74,35 @@ public:
     void IE1StatusTextChange(Browser& sender, const std::string& text) override;
     void WebProcessTerminated(Browser& sender) override;
 
-    // Exit conditions.
-    bool ApplicationEvents1Message(const InputEvent& event);
-    void MouseTimerTimer();
-    void CloseSaver();
-
-    // Offline copy and probe.
-    void StartProbe(const std::string& address);
+    // Probe events.
     void HttpCli1RequestHeaderEnd(int32_t statusCode) override;
     void HttpCli1RequestDone(bool failed) override;
-    void EvaluateProbe();
-    void ShowOfflineCopy();
-    void HideOfflineCopy();
-    void OfflineCopyCheck();
-    std::string FindInCache(const std::string& address);
-    void IECache1Entry(TIECache& sender, bool& cancel);
-    // A page that loaded online is kept in the page cache for the day its
-    // site is down.
-    void KeepPageSnapshot(Browser& sender);
-
-    Browser* CreateMainBrowser(Browser* existing);
-    void ApplyBrowserOptions(Browser& browser);
-    void SetSaverRunning(bool ending, bool touchCursor);
-    void HandOffLastPage();
 
     Browser* MainBrowser() const { return Main.get(); }
     const Timer& Timer1() const { return *PageTimer; }
     const Timer& MouseTimer() const { return *AllowanceTimer; }
 
+    // The parts whose steps are also reached from outside their events.
+    OfflineCopy& Offline() { return OfflineView; }
+    InputFilter& Input() { return Exit; }
+    Shutdown& Closing() { return Teardown; }
+
 private:
-    void PlaceOnMonitors(bool following);
-    void MouseMoveHandling(const InputEvent& event);
+    Browser* CreateMainBrowser(Browser* existing);
     ItemContext Items() const;
 
     WebFormServices Services;
+    // Set by the close and read by every part: a close that comes during the
+    // probe's nested wait or a page's extraction stops the steps after it.
+    bool Closed = false;
     std::unique_ptr<Browser> Main;
     std::unique_ptr<Timer> PageTimer;
     std::unique_ptr<Timer> AllowanceTimer;
-    TIECache IECache1;
-    std::optional<PointerPosition> LastPointer;
-    bool CrashRetried = false; // the current page was reopened after a renderer crash
-    bool ProbeWaiting = false; // the probe's nested wait runs
-    bool Closed = false;
+    OfflineCopy OfflineView;
+    PageSequencer Sequence;
+    MonitorPlacement Placement;
+    InputFilter Exit;
+    Shutdown Teardown;
 };
 
 } // namespace websaver

@@ -1,5 +1,7 @@
 #include "web/WebFormFixture.h"
 
+#include "web/WebBrowserOptions.h"
+
 using namespace websaver;
 using namespace websaver::test;
 
@@ -12,13 +14,13 @@ TEST_F(WebFullscreenFormTest, ShowRunsItsStepsInOrder)
     Make();
     EXPECT_TRUE(AllowanceTimer().Enabled()) << "the allowance refill runs from creation";
     EXPECT_FALSE(PageTimer().Enabled());
-    State.MouseMoveAllowance = 3;
+    State.Exit.MouseMoveAllowance = 3;
     Form->FormShow();
     EXPECT_EQ(Log, (CallLog{"input filter", "maximize", "topmost", "create browser", "main options", "music step",
                             "status shown", "saver running", "cursor hidden", "timer100 on"}));
-    EXPECT_EQ(State.MouseMoveAllowance, 20);
-    EXPECT_EQ(State.ShownTicks, -1);
-    EXPECT_TRUE(State.CurrentPage.empty());
+    EXPECT_EQ(State.Exit.MouseMoveAllowance, 20);
+    EXPECT_EQ(State.Sequence.ShownTicks, -1);
+    EXPECT_TRUE(State.Sequence.CurrentPage.empty());
     EXPECT_EQ(Window.StatusText, " ...");
 }
 
@@ -95,7 +97,7 @@ TEST_P(BrowserOptionsTest, MapsSettingsToOptions)
     const OptionsCase& c = GetParam();
     c.Change(Process.Setting);
     FakeBrowser browser("b", Log);
-    Make().ApplyBrowserOptions(browser);
+    ApplyBrowserOptions(browser, Process.Setting);
     EXPECT_EQ(browser.Current.Download, c.Download);
     EXPECT_EQ(browser.Current.Ui, c.Ui);
     EXPECT_EQ(browser.Current.Offline, c.Offline);
@@ -130,7 +132,7 @@ TEST_F(WebFullscreenFormTest, EveryStepOverridesWhatTheBrowserHadBefore)
     browser.Current.Download = {D::DontExecuteScripts, D::ForceOfflineMode};
     browser.Current.Offline = true;
     Process.Setting.WebScript = true;
-    Make().ApplyBrowserOptions(browser);
+    ApplyBrowserOptions(browser, Process.Setting);
     EXPECT_FALSE(browser.Current.Download.count(D::DontExecuteScripts));
     EXPECT_FALSE(browser.Current.Download.count(D::ForceOfflineMode));
     EXPECT_FALSE(browser.Current.Offline);
@@ -148,7 +150,7 @@ TEST_F(WebFullscreenFormTest, SaverRunningAndCursorFollowEndingAndPreview)
     for (const auto& [ending, touchCursor, parent, expected] : cases) {
         Log.clear();
         Process.Start.ParentWindowHandle = parent;
-        Form->SetSaverRunning(ending, touchCursor);
+        Form->Closing().SetSaverRunning(ending, touchCursor);
         EXPECT_EQ(Log, expected) << ending << touchCursor << parent;
     }
 }

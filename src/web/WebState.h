@@ -6,25 +6,36 @@
 
 namespace websaver {
 
-// Process-wide state of the web display: the page sequence, the probe and the
-// exit conditions share it.
-struct WebState {
-    // Page sequence.
+// Which page of the Web list is shown, and how long it has been.
+struct PageSequenceState {
     int32_t PageIndex = -1;
     std::string CurrentPage; // the address chosen last, after resolution
     bool PageLoading = false;
     int32_t ShownTicks = -1; // -1 makes the next tick open the next page
     int32_t LoadTicks = -1;
+};
 
-    // Reachability probe of the current page.
+// The reachability probe of the current page and the offline copy shown for
+// it.
+struct OfflineCopyState {
     int ProbeState = 0; // 0 none, 1 running, 2 answered
     int32_t ProbeStatus = 0;
     bool OfflineCopyEngaged = false;
     // Source addresses of the cache entries the last lookup listed.
     std::vector<std::string> CachedUrls;
+};
 
-    // Exit conditions: mouse moves still tolerated before one ends the saver.
+// The exit conditions: mouse moves still tolerated before one ends the saver.
+struct ExitConditionState {
     int32_t MouseMoveAllowance = 20;
+};
+
+// Process-wide state of the web display, one part per subsystem: each part
+// is written only by the subsystem it belongs to.
+struct WebState {
+    PageSequenceState Sequence;
+    OfflineCopyState Offline;
+    ExitConditionState Exit;
 };
 
 } // namespace websaver
