@@ -61,11 +61,14 @@ int ShowPages(SaverProcess& process, PayloadSource* payload, CloseDeadline& clos
     pageCache.Preload();
     DlLibraryLoader libraries;
     GStreamerPlayerFactory players;
-    Mp3Class musicUnit(MusicServices{process, libraries, timers, players});
+    Mp3Class musicUnit(MusicServices{process.Music, process.Random, libraries, timers, players});
     WebMusic music(process, payload, musicUnit);
     WebState state;
     MultiScreenCovers covers(MultiScreenServices{process.Setting, desktop, timers, coverWindows});
-    TWebFullscreenForm form(WebFormServices{.Process = process,
+    TWebFullscreenForm form(WebFormServices{.Setting = process.Setting,
+                                            .Start = process.Start,
+                                            .Folder = process.Folder,
+                                            .Random = process.Random,
                                             .State = state,
                                             .Window = window,
                                             .Desk = desktop,

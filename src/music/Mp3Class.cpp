@@ -1,6 +1,5 @@
 #include "music/Mp3Class.h"
 
-#include "startup/Startup.h"
 #include "system/Log.h"
 
 #include <algorithm>
@@ -92,18 +91,18 @@ Mp3Class::~Mp3Class()
     RetiredMci.reset();
     Wmp.reset();
     Real.reset();
-    Services.Process.Music.MusicSet.Current.clear();
+    Services.Music.MusicSet.Current.clear();
 }
 
 void Mp3Class::SetMusicList(const std::vector<std::string>& list, bool randomOrder, bool loop)
 {
-    TMyMusicSet& set = Services.Process.Music.MusicSet;
+    TMyMusicSet& set = Services.Music.MusicSet;
     set.List = list;
     set.RandomOrder = randomOrder;
     set.Loop = loop;
     // The page sequence draws from the same generator: this restarts its
     // draws too.
-    Services.Process.Random.SeedFromClock();
+    Services.Random.SeedFromClock();
     set.Current.clear();
     set.Index = -1;
     set.PlayedCount = -1;
@@ -111,7 +110,7 @@ void Mp3Class::SetMusicList(const std::vector<std::string>& list, bool randomOrd
 
 void Mp3Class::ClearMusicList()
 {
-    TMyMusicSet& set = Services.Process.Music.MusicSet;
+    TMyMusicSet& set = Services.Music.MusicSet;
     if (set.List)
         set.List->clear();
     set.Current.clear();
@@ -121,7 +120,7 @@ void Mp3Class::ClearMusicList()
 
 void Mp3Class::NextMusicItem()
 {
-    TMyMusicSet& set = Services.Process.Music.MusicSet;
+    TMyMusicSet& set = Services.Music.MusicSet;
     set.Current.clear();
     if (!set.List || set.List->empty())
         return;
@@ -129,7 +128,7 @@ void Mp3Class::NextMusicItem()
     if (set.RandomOrder) {
         ++set.PlayedCount;
         set.Index = set.Loop || set.PlayedCount < count
-                        ? static_cast<int32_t>(Services.Process.Random.Below(static_cast<uint32_t>(count)))
+                        ? static_cast<int32_t>(Services.Random.Below(static_cast<uint32_t>(count)))
                         : -1;
     } else if (set.Index == -1) {
         set.Index = 0;
@@ -145,7 +144,7 @@ void Mp3Class::NextMusicItem()
 void Mp3Class::PlayMusicItem(const std::string& item)
 {
     Guard("starting a music item", [&] {
-        TMyMusicSet& set = Services.Process.Music.MusicSet;
+        TMyMusicSet& set = Services.Music.MusicSet;
         if (!item.empty()) {
             set.Current = item;
             if (set.List)
@@ -165,7 +164,7 @@ void Mp3Class::PlayMusicItem(const std::string& item)
             }
         } else if (!current.empty() && FileExists(current)) {
             log::Debug("music: file %s", current.c_str());
-            if (UpperExtension(current) == ".MP3" && !Services.Process.Music.UseMciForMp3) {
+            if (UpperExtension(current) == ".MP3" && !Services.Music.UseMciForMp3) {
                 CurrentHolder = Holder::Mpeg;
                 PlayMp3(current);
             } else {
@@ -337,7 +336,7 @@ void Mp3Class::StopMusic(bool releaseMci)
         Wmp.reset();
         Real.reset();
     });
-    Services.Process.Music.MusicSet.Current.clear();
+    Services.Music.MusicSet.Current.clear();
     CurrentHolder = Holder::None;
 }
 

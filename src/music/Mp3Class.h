@@ -2,6 +2,8 @@
 
 #include "music/MediaPlayers.h"
 #include "music/MPEGPlay.h"
+#include "music/MusicState.h"
+#include "startup/RandomGenerator.h"
 #include "system/AudioPlayer.h"
 #include "system/DynamicLibrary.h"
 #include "system/Timer.h"
@@ -13,11 +15,10 @@
 
 namespace websaver {
 
-struct SaverProcess;
-
 // What the music unit works with.
 struct MusicServices {
-    SaverProcess& Process; // the playlist state, the MCI switch and the shared random generator
+    MusicState& Music;        // the playlist state and the MCI switch
+    RandomGenerator& Random; // shared with the rest of the process
     LibraryLoader& Libraries;
     TimerFactory& Timers;
     AudioPlayerFactory& Players;

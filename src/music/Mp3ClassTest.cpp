@@ -70,7 +70,7 @@ protected:
     FakeTimerFactory Timers{Log};
     FakeDecoderLoader Libraries;
     FakeAudioPlayerFactory Pipelines;
-    Mp3Class Unit{MusicServices{Process, Libraries, Timers, Pipelines}};
+    Mp3Class Unit{MusicServices{Process.Music, Process.Random, Libraries, Timers, Pipelines}};
     WebMusic Music{Process, &Payload, Unit};
 };
 

@@ -44,7 +44,7 @@ TEST(RealDecoderTest, StopMusicEndsThePlayingThreadAndNothingIsWrittenAfterThePl
     FakeDecoderLoader libraries(DECODER_DIR);
     FakeAudioPlayerFactory pipelines;
         {
-        Mp3Class unit(MusicServices{process, libraries, timers, pipelines});
+        Mp3Class unit(MusicServices{process.Music, process.Random, libraries, timers, pipelines});
         unit.PlayMusicItem(mp3);
         ASSERT_TRUE(unit.MpegPlayer() && unit.MpegPlayer()->Playing());
         EXPECT_EQ(unit.MpegPlayer()->GetMode(), 3);

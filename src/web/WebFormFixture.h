@@ -1,5 +1,6 @@
 #pragma once
 
+#include "startup/Startup.h"
 #include "web/WebFakes.h"
 #include "web/WebFullscreenForm.h"
 
@@ -24,7 +25,7 @@ protected:
     TWebFullscreenForm& Make()
     {
         Form = std::make_unique<TWebFullscreenForm>(
-            WebFormServices{Process, State, Window, Desk, Timers, Payload, &Music, &Covers, LastPageFolder, Probe, Cache});
+            WebFormServices{Process.Setting, Process.Start, Process.Folder, Process.Random, State, Window, Desk, Timers, Payload, &Music, &Covers, LastPageFolder, Probe, Cache});
         return *Form;
     }
 

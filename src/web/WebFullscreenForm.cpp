@@ -17,8 +17,8 @@ TWebFullscreenForm::TWebFullscreenForm(WebFormServices services)
     : Services(std::move(services)),
       PageTimer(Services.Timers.CreateTimer(PageTickMs, false, [this] { Timer1Timer(); })),
       AllowanceTimer(Services.Timers.CreateTimer(AllowanceRefillMs, true, [this] { MouseTimerTimer(); })),
-      OfflineView(OfflineCopyServices{.Setting = Services.Process.Setting,
-                                      .OfflinePage = Services.Process.Setting.OfflinePage,
+      OfflineView(OfflineCopyServices{.Setting = Services.Setting,
+                                      .OfflinePage = Services.Setting.OfflinePage,
                                       .Items = [this] { return Items(); },
                                       .State = Services.State.Offline,
                                       .Sequence = Services.State.Sequence,
@@ -28,8 +28,8 @@ TWebFullscreenForm::TWebFullscreenForm(WebFormServices services)
                                       .Probe = Services.Probe,
                                       .Cache = Services.Cache,
                                       .Closed = Closed}),
-      Sequence(PageSequenceServices{.Setting = Services.Process.Setting,
-                                    .Random = Services.Process.Random,
+      Sequence(PageSequenceServices{.Setting = Services.Setting,
+                                    .Random = Services.Random,
                                     .Items = [this] { return Items(); },
                                     .State = Services.State.Sequence,
                                     .Window = Services.Window,
@@ -37,19 +37,19 @@ TWebFullscreenForm::TWebFullscreenForm(WebFormServices services)
                                     .PageTimer = *PageTimer,
                                     .Offline = OfflineView,
                                     .Closed = Closed}),
-      Placement(MonitorPlacementServices{.Setting = Services.Process.Setting,
+      Placement(MonitorPlacementServices{.Setting = Services.Setting,
                                          .Window = Services.Window,
                                          .Desk = Services.Desk,
                                          .Covers = Services.Covers,
                                          .Closed = Closed}),
-      Exit(InputFilterServices{.Setting = Services.Process.Setting,
+      Exit(InputFilterServices{.Setting = Services.Setting,
                                .State = Services.State.Exit,
                                .Window = Services.Window,
                                .Desk = Services.Desk}),
       Teardown(ShutdownServices{.Closed = Closed,
-                             .Start = Services.Process.Start,
-                             .Setting = Services.Process.Setting,
-                             .Folder = Services.Process.Folder,
+                             .Start = Services.Start,
+                             .Setting = Services.Setting,
+                             .Folder = Services.Folder,
                              .Sequence = Services.State.Sequence,
                              .Window = Services.Window,
                              .Desk = Services.Desk,
@@ -67,10 +67,10 @@ TWebFullscreenForm::~TWebFullscreenForm() = default;
 
 void TWebFullscreenForm::FormShow()
 {
-    const TSaverSetting& setting = Services.Process.Setting;
+    const TSaverSetting& setting = Services.Setting;
     // Inside another program's window that program decides when the saver
     // ends, and stops it with a signal.
-    if (!IsHostedRun(Services.Process.Start))
+    if (!IsHostedRun(Services.Start))
         Services.Window.InstallInputFilter(
             [this](const InputEvent& event) { return ApplicationEvents1Message(event); });
     Exit.RememberPointer();
@@ -156,7 +156,7 @@ Browser* TWebFullscreenForm::CreateMainBrowser(Browser* existing)
 
 void TWebFullscreenForm::IE1NewWindow2(Browser&, bool& cancel)
 {
-    if (Services.Process.Setting.WebStopPopup)
+    if (Services.Setting.WebStopPopup)
         cancel = true;
 }
 
@@ -174,8 +174,8 @@ void TWebFullscreenForm::IE1StatusTextChange(Browser&, const std::string& text)
 
 ItemContext TWebFullscreenForm::Items() const
 {
-    const Folders& folders = Services.Process.Folder;
-    return ItemContext{Services.Process.Start.PackageFound, folders.WorkFolder, folders.ExeFolder,
+    const Folders& folders = Services.Folder;
+    return ItemContext{Services.Start.PackageFound, folders.WorkFolder, folders.ExeFolder,
                        folders.InstallFolder, Services.Payload};
 }
 

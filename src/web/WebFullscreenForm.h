@@ -1,7 +1,10 @@
 #pragma once
 
 #include "content/ItemReference.h"
-#include "startup/Startup.h"
+#include "startup/Folders.h"
+#include "startup/RandomGenerator.h"
+#include "startup/SaverSetting.h"
+#include "startup/StartupState.h"
 #include "system/Browser.h"
 #include "system/HttpProbe.h"
 #include "system/InputEvent.h"
@@ -29,7 +32,13 @@ class PayloadSource;
 // Without the probe every page counts as reachable; without the page cache
 // no page is found there.
 struct WebFormServices {
-    SaverProcess& Process;
+    // The parts of the process that its subsystems use; the settings are
+    // not const because the offline copy gives the placeholder page a
+    // default on first use.
+    TSaverSetting& Setting;
+    const StartupState& Start;
+    const Folders& Folder;
+    RandomGenerator& Random;
     WebState& State;
     WebWindowHost& Window;
     Desktop& Desk;
@@ -80,7 +89,6 @@ public:
 
     Browser* MainBrowser() const { return Main.get(); }
     const Timer& Timer1() const { return *PageTimer; }
-    const Timer& MouseTimer() const { return *AllowanceTimer; }
 
     // The parts whose steps are also reached from outside their events.
     OfflineCopy& Offline() { return OfflineView; }
