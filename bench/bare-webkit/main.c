@@ -8,7 +8,7 @@
  * runs configured as the saver configures it, and nothing more: page
  * processes in the sandbox, compositing off where no GPU render node can be
  * used, and the saver's user style sheets (hidden scroll bars, flat frame
- * borders, from src/platform/UserStyleSheets.h).
+ * borders, from src/platform/webkit/UserStyleSheets.h).
  *
  * Usage: bare-webkit [--saver-config] INTERVAL_SECONDS URI... */
 
