@@ -6,12 +6,6 @@
 
 namespace websaver {
 
-namespace {
-
-constexpr int32_t FullMouseMoveAllowance = 20;
-
-} // namespace
-
 InputFilter::InputFilter(InputFilterServices services) : Services(services) {}
 
 bool InputFilter::ApplicationEvents1Message(const InputEvent& event)

@@ -25,9 +25,12 @@ struct OfflineCopyState {
     std::vector<std::string> CachedUrls;
 };
 
+// Mouse moves tolerated in each refill period before one ends the saver.
+constexpr int32_t FullMouseMoveAllowance = 20;
+
 // The exit conditions: mouse moves still tolerated before one ends the saver.
 struct ExitConditionState {
-    int32_t MouseMoveAllowance = 20;
+    int32_t MouseMoveAllowance = FullMouseMoveAllowance;
 };
 
 // Process-wide state of the web display, one part per subsystem: each part

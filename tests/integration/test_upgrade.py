@@ -58,7 +58,7 @@ class BoundaryVersionTest(unittest.TestCase):
         version = self.version_of(first)
         self.assertRegex(version, "^[0-9a-f]{64}$")
         # Every header that crosses is read, however deep it is included.
-        for header in ("startup/StartupState.h", "startup/IniFile.h", "music/MusicState.h", "startup/PayloadSource.h"):
+        for header in ("startup/StartupState.h", "startup/IniFile.h", "music/MusicState.h", "system/PayloadSource.h"):
             self.assertIn(os.path.join(first, "src", header), self.read_headers)
         self.assertEqual(self.version_of(second, "again"), version)
 
