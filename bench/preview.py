@@ -1,37 +1,41 @@
 #!/usr/bin/env python3
 """Benchmark of the preview (`websaver /p <window id>`) against
 bench/embed-reference, a minimal GTK program that embeds its window into the
-parent the same way, both under the same Xvfb display and fresh user
-folders, into a 152 x 112 parent window made by the tests' helper.
+parent the same way, both under the same Xvfb display (which, as a
+desktop's, does not reset between clients) and fresh user folders, into a
+152 x 112 parent window made by the tests' helper. The two run in turn, ten
+times each by default.
 
-Printed, with the ratio preview / reference:
+Printed, each as the median (min to max) of the runs, with the ratio
+preview / reference of the medians and run by run, against the goal of at
+most 1.05:
   - the time from the start of the program to its first frame drawn inside
     the parent (the parent's last pixel turning from its grey to black), read
     back from the X server every moment;
   - the proportional set size (PSS) of the process, and of everything it
     started, while the preview shows; the preview starts no web engine, so
     there is nothing below it;
-  - for the preview alone, the time from the parent's destruction to the
-    process's end.
+and for the preview alone, the time from the parent's destruction to the
+process's end.
 
-    bench/preview.py [--runs N]
+    bench/preview.py [--repeats N]
 
 Run scripts/build.sh first. Not part of the tests.
 """
 
 import argparse
-import ctypes
 import os
 import shutil
 import signal
-import statistics
 import subprocess
 import sys
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "integration"))
-from harness import UserEnvironment, XServer, process_tree, wait_until  # noqa: E402
+from figures import ratios, spread, verdict  # noqa: E402
+from harness import UserEnvironment, XServer, process_tree  # noqa: E402
+from x_client import Display  # noqa: E402
 
 BIN = os.environ.get("WEBSAVER_BIN_DIR", os.path.join(ROOT, "build", "bin"))
 SAVER = os.path.join(BIN, "websaver")
@@ -39,37 +43,6 @@ REFERENCE = os.path.join(BIN, "embed-reference")
 PARENT = os.path.join(BIN, "test-parent-window")
 WIDTH, HEIGHT = 152, 112
 GREY = 0x808080
-
-
-class PixelReader:
-    """Reads one pixel of a window straight from the X server."""
-
-    lib = ctypes.cdll.LoadLibrary("libX11.so.6")
-    lib.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    lib.XOpenDisplay.restype = ctypes.c_void_p
-    lib.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
-                              ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
-    lib.XGetImage.restype = ctypes.c_void_p
-    lib.XGetPixel.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
-    lib.XGetPixel.restype = ctypes.c_ulong
-    lib.XDestroyImage.argtypes = [ctypes.c_void_p]
-    lib.XCloseDisplay.argtypes = [ctypes.c_void_p]
-    ALL_PLANES, Z_PIXMAP = 0xFFFFFFFF, 2
-
-    def __init__(self, display):
-        self.connection = self.lib.XOpenDisplay(display.encode())
-
-    def pixel(self, window, x, y):
-        image = self.lib.XGetImage(self.connection, window, x, y, 1, 1, self.ALL_PLANES, self.Z_PIXMAP)
-        if not image:
-            return None
-        try:
-            return self.lib.XGetPixel(image, 0, 0) & 0xFFFFFF
-        finally:
-            self.lib.XDestroyImage(image)
-
-    def close(self):
-        self.lib.XCloseDisplay(self.connection)
 
 
 def pss_kib(pids):
@@ -88,7 +61,7 @@ class Bench:
         self.user = UserEnvironment()
         self.x = XServer()
         self.env = dict(self.user.env, DISPLAY=self.x.display)
-        self.reader = PixelReader(self.x.display)
+        self.reader = Display(self.x.display)
         folder = os.path.join(self.user.root, "saver")
         os.makedirs(folder)
         self.saver = os.path.join(folder, "Ocean Waves.scr")
@@ -143,7 +116,7 @@ class Bench:
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--runs", type=int, default=10)
+    parser.add_argument("--repeats", "--runs", type=int, default=10, help="runs of each program")
     args = parser.parse_args()
     for program in (SAVER, REFERENCE, PARENT):
         if not os.path.exists(program):
@@ -152,25 +125,25 @@ def main():
     bench = Bench()
     try:
         results = {"preview": [], "reference": []}
-        for _ in range(args.runs):
+        for _ in range(args.repeats):
             results["preview"].append(bench.run_once([bench.saver, "/p"], True))
             results["reference"].append(bench.run_once([REFERENCE], False))
     finally:
         bench.close()
 
-    first = {name: statistics.median(r[0] for r in runs) * 1000 for name, runs in results.items()}
-    memory = {name: statistics.median(r[1] for r in runs) for name, runs in results.items()}
+    print(f"{args.repeats} interleaved runs each, median (min to max)")
+    for title, unit, index, scale, digits in (("first frame inside the parent", "ms", 0, 1000, 1),
+                                              ("PSS while showing", "KiB", 1, 1, 0)):
+        preview, reference = ([r[index] * scale for r in results[name]] for name in ("preview", "reference"))
+        of_medians, per_run = ratios(preview, reference)
+        print(f"{title}: preview {spread(preview, digits)} {unit}, reference {spread(reference, digits)} {unit}")
+        print(f"    ratio of the medians {of_medians:.3f}, run by run {spread(per_run)}; {verdict(of_medians, 1.05)}")
     trees = {name: sorted(set(n for r in runs for n in r[2].values())) for name, runs in results.items()}
     ends = [r[3] for r in results["preview"] if r[3] is not None]
-    print(f"runs: {args.runs} each, medians")
-    print(f"first frame inside the parent: preview {first['preview']:.1f} ms, reference "
-          f"{first['reference']:.1f} ms, ratio {first['preview'] / first['reference']:.2f} (goal <= 1.20)")
-    print(f"PSS while showing: preview {memory['preview']} KiB, reference {memory['reference']} KiB, "
-          f"ratio {memory['preview'] / memory['reference']:.2f}")
     print(f"processes: preview {trees['preview']}, reference {trees['reference']}")
     if ends:
-        print(f"parent destroyed to preview ended: median {statistics.median(ends) * 1000:.1f} ms, "
-              f"longest {max(ends) * 1000:.1f} ms ({len(ends)} of {args.runs} ended by themselves)")
+        print(f"parent destroyed to preview ended: {spread([end * 1000 for end in ends], 1)} ms "
+              f"({len(ends)} of {args.repeats} ended by themselves)")
     else:
         print("the preview never ended by itself after its parent")
 

@@ -1,4 +1,5 @@
-"""CPU time of processes as /proc counts it, shared by the benchmarks."""
+"""CPU time of processes, and how often their threads run, as /proc counts them; shared by the
+benchmarks."""
 
 import os
 
@@ -37,3 +38,22 @@ def running_seconds_of(pids):
             except OSError:
                 continue
     return total / 1e9
+
+
+def times_run(pid):
+    """How many times each thread of the process has been put on a CPU, as
+    {thread id: count}: the scheduler's own count (the third field of
+    schedstat), one for every wake-up and for every return after the CPU was
+    taken from it. The main thread's id is the process's."""
+    counts = {}
+    try:
+        threads = os.listdir(f"/proc/{pid}/task")
+    except OSError:
+        return counts
+    for thread in threads:
+        try:
+            with open(f"/proc/{pid}/task/{thread}/schedstat") as f:
+                counts[int(thread)] = int(f.read().split()[2])
+        except OSError:
+            continue
+    return counts
