@@ -4,29 +4,55 @@
 configurations: the engine's defaults, and the saver's own configuration of
 the engine (page processes in the sandbox, compositing off where no GPU render
 node can be used, the saver's user style sheets). Every program runs under
-its own Xvfb display, in fresh user folders, without a session bus, as a new
-user's run would; where files on this machine make the engine leave its
-sandbox out (a container's marker files), the programs run in a root without
-them, so that the sandbox is in effect as on a user's desktop (that needs
-root; without it the run says so).
+its own Xvfb display, which like a desktop's does not reset when its last
+client leaves, in fresh user folders, without a session bus, as a new user's
+run would; where files on this machine make the engine leave its sandbox out
+(a container's marker files), the programs run in a root without them, so
+that the sandbox is in effect as on a user's desktop (that needs root;
+without it the run says so).
 
 Pages report their own load to an HTTP server on 127.0.0.1, so that every
 program is timed from outside in the same way, from the moment it is
-executed. Each figure is the median of interleaved runs, printed with the
-ratio saver / reference for both references.
+executed. The programs run in turn, eight times each by default; each figure
+is printed as the median (min to max) of every program's runs, with the
+saver's ratio to the bare program in the saver's configuration, of the
+medians and run by run (the saver's n-th run against the reference's n-th),
+and with its goal where it has one:
+
+  startup         start-up to the first page's load, every run's ratio
+                  (goal: at most 1.02 in every run)
+  memory          tree PSS 10 s after start at 1024x768 and 1920x1080, of a
+                  page from a file and from 127.0.0.1 (goal: 1.01), and
+                  whether the saver's UI process loaded libcurl for a file
+                  page (goal: never)
+  cpu-idle        over 30 s on a still page: tree CPU (goal: 1.1), and the
+                  times the UI process's main thread and all its threads
+                  were put on a CPU, from /proc/PID/task/TID/schedstat
+                  (goal: 1.0, no more wake-ups than the bare program)
+  cpu-rotation    tree and X server CPU over 60 s rotating five pages
+  exit            from a key press sent through XTest, to no window of the
+                  program on the screen (the X server's unmap or destroy of
+                  the last one, as its events report it) and to the UI
+                  process's end (goal: 1.1); the saver's windows gone
+                  against the bare program's end (goal: 1.0)
+  exit-extraction the saver alone: key press to its end while it extracts a
+                  300 MB page item
 
 The reachability probe and the page cache are measured against the saver
 itself: web pages served by the same loopback server (which answers the
 probe and logs when each request arrives), with the page cache on, or off
-by making its folder unusable.
+by making its folder unusable (probe, cache-rotation); cache-lookup times the
+offline copy's lookup in a helper process.
 
-    bench/bench.py [startup|memory|cpu-idle|cpu-rotation|exit|probe|cache-rotation|cache-lookup|all]
+    bench/bench.py [--repeats N] [--saver-config-only] [startup|memory|cpu-idle|cpu-rotation|exit|...|all] ...
     bench/bench.py soak [--minutes 30]
 
 From a fresh clone: scripts/install-deps.sh, then scripts/build.sh, then
 bench/bench.py (WEBSAVER_BIN_DIR names another folder of built binaries than
-build/bin). A full run ("all") takes about half an hour; each figure needs a
-quiet machine, as other load shows in it. Not part of the tests.
+build/bin). A full run ("all") takes about an hour and a half, a quarter
+less with --saver-config-only (which leaves the engine's defaults out); each
+figure needs a quiet machine, as other load shows in it. Not part of the
+tests.
 """
 
 import argparse
@@ -44,7 +70,9 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "integration"))
-from proc_times import cpu_seconds_of, running_seconds_of  # noqa: E402
+from figures import ratios, spread, verdict  # noqa: E402
+from proc_times import cpu_seconds_of, running_seconds_of, times_run  # noqa: E402
+from x_client import Display  # noqa: E402
 from harness import (LoopbackServer, UserEnvironment, XServer, engine_sandbox_unavailable, process_tree,  # noqa: E402
                      sandboxed_page_processes, wait_until, without_container_markers)
 
@@ -131,20 +159,22 @@ def write_pages(folder, beacon, count, animated=False):
 
 class Run:
     """One program showing `pages`, each for `interval` seconds after its load,
-    on its own display and in fresh user folders. Kinds: those of KINDS, and
-    "saver-web" / "saver-web-nocache", whose pages come from the loopback
-    server, with the page cache on or off."""
+    on its own display of `screen` pixels and in fresh user folders, the pages
+    read from files or, `served`, from the loopback server. Kinds: those of
+    KINDS, and "saver-web" / "saver-web-nocache", served pages with the saver's
+    debug log on and the page cache on or off."""
 
-    def __init__(self, kind, page_count, interval, animated=False):
+    def __init__(self, kind, page_count, interval, animated=False, served=False, screen=(1024, 768)):
         self.user = UserEnvironment()
-        self.x = XServer()
+        self.x = XServer(*screen)
         self.env = dict(self.user.env, DISPLAY=self.x.display, **NO_BUSES)
         folder = os.path.join(self.user.root, "site")
         os.makedirs(folder)
         self.beacon = Beacon(folder)
         pages = write_pages(folder, self.beacon, page_count, animated)
-        if kind.startswith("saver-web"):
+        if served or kind.startswith("saver-web"):
             pages = [f"{self.beacon.root}/pages/{os.path.basename(p)}" for p in pages]
+        addresses = [p if "://" in p else "file://" + p for p in pages]
         if kind == "saver-web-nocache":
             # A file where the cache folder belongs: the cache cannot be used.
             os.makedirs(os.path.join(self.user.cache, "websaver"))
@@ -159,7 +189,7 @@ class Run:
             command = [executable, "/s"]
         else:
             options = ["--saver-config"] if kind == "bare-saver" else []
-            command = [BARE, *options, str(interval)] + ["file://" + p for p in pages]
+            command = [BARE, *options, str(interval)] + addresses
         # Every program sees the pointer resting on its window.
         subprocess.run(["xdotool", "mousemove", "400", "300"], env=self.env, check=True)
         # The saver says when each probe ended in its debug log, which GLib
@@ -212,11 +242,24 @@ class Run:
         """CPU time of the X server, which draws what the program sends."""
         return cpu_seconds_of([self.x.process.pid])
 
+    def times_run(self):
+        """How many times each thread of the program's UI process (the one
+        it started as) has run."""
+        return times_run(self.process.pid)
+
+    def http_client_loaded(self):
+        """Whether the program's UI process has libcurl mapped."""
+        with open(f"/proc/{self.process.pid}/maps") as f:
+            return "libcurl" in f.read()
+
     def press_key_and_time_exit(self):
-        pressed = time.monotonic()
-        subprocess.run(["xdotool", "key", "x"], env=self.env, check=True)
-        self.process.wait(timeout=20)
-        return time.monotonic() - pressed
+        """Seconds from a key press to no window on the screen, and to the
+        UI process's end."""
+        display = Display(self.x.display)
+        try:
+            return display.press_key_and_time_exit(self.process)
+        finally:
+            display.close()
 
     def stop(self):
         if self.process.poll() is None:
@@ -231,8 +274,8 @@ class Run:
         self.user.cleanup()
 
 
-def measured(kind, work, page_count=1, interval=3600, animated=False):
-    run = Run(kind, page_count, interval, animated)
+def measured(kind, work, page_count=1, interval=3600, **options):
+    run = Run(kind, page_count, interval, **options)
     try:
         return work(run)
     finally:
@@ -240,25 +283,51 @@ def measured(kind, work, page_count=1, interval=3600, animated=False):
 
 
 # Runs of each program per figure; --repeats changes it.
-REPEATS = 3
+REPEATS = 8
+# The programs each figure runs; --saver-config-only leaves the engine's
+# defaults out.
+COMPARED = list(KINDS)
 
 
-def compare(title, unit, work, goal=None, **run_options):
-    """Runs `work` on the saver and on both references in turn, REPEATS
-    times, and prints the medians and the saver's ratio to each reference;
-    `goal` is the most the ratio to the saver's configuration may be."""
-    figures = {kind: [] for kind in KINDS}
+def interleaved(work, **run_options):
+    """Runs `work` on the saver and its references in turn, REPEATS times:
+    {kind: [what work returned, run by run]}."""
+    results = {kind: [] for kind in COMPARED}
     for _ in range(REPEATS):
-        for kind in KINDS:
-            figures[kind].append(measured(kind, work, **run_options))
-    medians = {kind: statistics.median(values) for kind, values in figures.items()}
-    ours = medians["saver"]
-    to_defaults, to_config = ours / medians["bare"], ours / medians["bare-saver"]
-    verdict = "" if goal is None else f" (goal <= {goal}: {'met' if to_config <= goal else 'missed'})"
-    print(f"{title}, medians: " + ", ".join(f"{KINDS[kind]} {medians[kind]:.3f} {unit}" for kind in KINDS))
-    print(f"    ratio to the engine's defaults {to_defaults:.3f}, to the saver's configuration {to_config:.3f}{verdict}")
-    print("    runs: " + "; ".join(f"{kind} {['%.3f' % v for v in values]}" for kind, values in figures.items()))
+        for kind in COMPARED:
+            results[kind].append(measured(kind, work, **run_options))
+    return results
+
+
+def field(results, name):
+    """One figure of runs whose work returned several, by name."""
+    return {kind: [run[name] for run in runs] for kind, runs in results.items()}
+
+
+def report(title, unit, figures, goal=None, every_run=False, digits=3):
+    """Prints one figure, {kind: [value, run by run]}: each program's median
+    and range, and the saver's ratio to the bare program in the saver's
+    configuration, of the medians and run by run. `goal` is the most the
+    ratio of the medians may be, or with `every_run` the ratio of every run."""
+    print(f"{title}, {len(figures['saver'])} interleaved runs each, median (min to max):")
+    for kind, values in figures.items():
+        print(f"    {KINDS[kind]}: {spread(values, digits)} {unit}; runs "
+              + " ".join(f"{value:.{digits}f}" for value in values))
+    of_medians, per_run = ratios(figures["saver"], figures["bare-saver"])
+    print(f"    ratio to the saver's configuration: of the medians {of_medians:.3f}, run by run {spread(per_run)}"
+          + (f"; to the engine's defaults {ratios(figures['saver'], figures['bare'])[0]:.3f}"
+             if "bare" in figures else ""))
+    if every_run:
+        print("    ratio of every run: " + " ".join(f"{value:.3f}" for value in per_run))
+    if goal is not None:
+        judged = max(per_run) if every_run else of_medians
+        print(f"    {verdict(judged, goal)}{' in every run' if every_run else ''}")
     sys.stdout.flush()
+
+
+def compare(title, unit, work, goal=None, every_run=False, **run_options):
+    """Runs `work`, which returns one figure, on every program and reports it."""
+    report(title, unit, interleaved(work, **run_options), goal, every_run)
 
 
 def sandbox_note():
@@ -282,15 +351,28 @@ def sandbox_note():
 
 
 def startup():
-    compare("start-up to the first page's load", "s", lambda run: run.first_load_seconds(), goal=1.05)
+    compare("start-up to the first page's load", "s", lambda run: run.first_load_seconds(), goal=1.02,
+            every_run=True)
 
 
 def memory():
-    def pss_after_ten_seconds(run):
+    """Tree PSS at two screen sizes, of a page from a file and from the
+    loopback server; with the saver's file pages, whether its UI process has
+    loaded the HTTP client it only needs for web pages."""
+    def after_ten_seconds(run):
         run.first_load_seconds()
         run.sleep_until(10)
-        return run.pss_mb()
-    compare("tree PSS 10 s after start on a static page", "MB", pss_after_ten_seconds)
+        return {"pss": run.pss_mb(), "curl": run.http_client_loaded()}
+    for screen in ((1024, 768), (1920, 1080)):
+        for served in (False, True):
+            results = interleaved(after_ten_seconds, served=served, screen=screen)
+            source = "a page on 127.0.0.1" if served else "a page from a file"
+            report(f"tree PSS 10 s after start, {screen[0]}x{screen[1]}, {source}", "MB", field(results, "pss"),
+                   goal=1.01)
+            loaded = sum(field(results, "curl")["saver"])
+            print(f"    the saver's UI process had libcurl loaded in {loaded} of {REPEATS} runs"
+                  + ("" if served else f" (goal: never: {'met' if loaded == 0 else 'missed'})"))
+            sys.stdout.flush()
 
 
 # Once its page has loaded, a program still lays out, paints and settles for a
@@ -299,13 +381,25 @@ SETTLE_SECONDS = 3
 
 
 def cpu_idle():
-    def cpu_over_thirty_seconds(run):
+    """Over 30 s on a still page: the CPU time of the tree, and how many times
+    the UI process's main thread and all its threads were put on a CPU, each
+    time a wake-up (or a return after being preempted, rare on an idle
+    machine). Threads that end within the 30 s are not counted."""
+    def idle(run):
         run.first_load_seconds()
         time.sleep(SETTLE_SECONDS)
-        before = run.running_seconds()
+        cpu, runs = run.running_seconds(), run.times_run()
         time.sleep(30)
-        return run.running_seconds() - before
-    compare("tree CPU over 30 s on a static page once it has loaded", "s", cpu_over_thirty_seconds, goal=1.2)
+        cpu_after, runs_after = run.running_seconds(), run.times_run()
+        main_thread = run.process.pid
+        return {"cpu": cpu_after - cpu, "main": runs_after[main_thread] - runs[main_thread],
+                "process": sum(count - runs.get(thread, 0) for thread, count in runs_after.items())}
+    results = interleaved(idle)
+    report("tree CPU over 30 s on a still page once it has loaded", "s", field(results, "cpu"), goal=1.1)
+    report("wake-ups of the UI process's main thread over the same 30 s", "", field(results, "main"), goal=1.0,
+           digits=0)
+    report("wake-ups of all the UI process's threads over the same 30 s", "", field(results, "process"), goal=1.0,
+           digits=0)
 
 
 def cpu_rotation():
@@ -324,13 +418,15 @@ def cache_rotation():
         run.sleep_until(60)
         return run.cpu_seconds()
     figures = {kind: [] for kind in ("saver-web-nocache", "saver-web")}
-    for _ in range(3):
+    for _ in range(REPEATS):
         for kind in figures:
             figures[kind].append(measured(kind, cpu_over_a_minute, page_count=5, interval=2))
-    off, on = (statistics.median(figures[kind]) for kind in figures)
-    print(f"tree CPU over 60 s rotating five web pages every 2 s: page cache off {off:.3f} s, on {on:.3f} s, "
-          f"ratio {on / off:.3f} (goal <= 1.05: {'met' if on / off <= 1.05 else 'missed'})")
-    print("    runs: " + "; ".join(f"{kind} {['%.3f' % v for v in values]}" for kind, values in figures.items()))
+    off, on = figures["saver-web-nocache"], figures["saver-web"]
+    of_medians, per_run = ratios(on, off)
+    print(f"tree CPU over 60 s rotating five web pages every 2 s, {REPEATS} interleaved runs each, median "
+          f"(min to max): page cache off {spread(off)} s, on {spread(on)} s")
+    print(f"    ratio on / off: of the medians {of_medians:.3f}, run by run {spread(per_run)}; "
+          f"{verdict(of_medians, 1.05)}")
     sys.stdout.flush()
 
 
@@ -391,12 +487,20 @@ def cache_lookup():
 
 
 def exit_latency():
+    """From a key press, sent through XTest: to no window of the program on
+    the screen (the server's unmap or destroy of the last one), and to the UI
+    process's end. The bare program closes its window by ending."""
     def key_to_exit(run):
         run.first_load_seconds()
         run.sleep_until(3)
-        return run.press_key_and_time_exit()
-    compare("key press to process exit", "s", key_to_exit)
-    exit_during_extraction()
+        gone, ended = run.press_key_and_time_exit()
+        return {"gone": gone, "ended": ended}
+    results = interleaved(key_to_exit)
+    gone, ended = field(results, "gone"), field(results, "ended")
+    report("key press to no window on the screen", "s", gone)
+    report("key press to the UI process's end", "s", ended, goal=1.1)
+    report("key press to the saver's windows gone, against the bare program's end", "s",
+           dict(ended, saver=gone["saver"]), goal=1.0)
 
 
 def exit_during_extraction(megabytes=300):
@@ -477,27 +581,48 @@ def soak(minutes):
     measured("saver", rotate, page_count=5, interval=1, animated=True)
 
 
+def x_server_note():
+    """Says whether the X servers run as a desktop's does, without a reset
+    when their last client leaves: with one, every short-lived client such
+    as xdotool would wait for the reset."""
+    x = XServer()
+    try:
+        with open(f"/proc/{x.process.pid}/cmdline") as f:
+            arguments = f.read().split("\0")
+    finally:
+        x.stop()
+    print(f"the X servers run {'with' if '-noreset' in arguments else 'WITHOUT'} -noreset")
+
+
 def main():
-    global REPEATS
+    global REPEATS, COMPARED
+    benches = {"startup": startup, "memory": memory, "cpu-idle": cpu_idle, "cpu-rotation": cpu_rotation,
+               "exit": exit_latency, "exit-extraction": exit_during_extraction, "probe": probe,
+               "cache-rotation": cache_rotation, "cache-lookup": cache_lookup}
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("which", nargs="?", default="all",
-                        choices=["startup", "memory", "cpu-idle", "cpu-rotation", "exit", "probe",
-                                 "cache-rotation", "cache-lookup", "all", "soak"])
+    parser.add_argument("which", nargs="*", default=["all"], metavar="|".join([*benches, "all", "soak"]))
     parser.add_argument("--minutes", type=int, default=30, help="length of the soak")
     parser.add_argument("--repeats", type=int, default=REPEATS, help="runs of each program per figure")
+    parser.add_argument("--saver-config-only", action="store_true",
+                        help="leave out the bare program with the engine's defaults")
     args = parser.parse_args()
+    unknown = set(args.which) - {*benches, "all", "soak"}
+    if unknown:
+        parser.error(f"no benchmark called {', '.join(sorted(unknown))}")
     REPEATS = args.repeats
-    benches = {"startup": startup, "memory": memory, "cpu-idle": cpu_idle, "cpu-rotation": cpu_rotation,
-               "exit": exit_latency, "probe": probe, "cache-rotation": cache_rotation, "cache-lookup": cache_lookup}
+    if args.saver_config_only:
+        COMPARED = ["bare-saver", "saver"]
     print(f"load average now: {os.getloadavg()[0]:.2f}")
+    x_server_note()
     sandbox_note()
-    if args.which == "soak":
-        soak(args.minutes)
-    elif args.which == "all":
-        for bench in benches.values():
-            bench()
-    else:
-        benches[args.which]()
+    for which in args.which:
+        if which == "soak":
+            soak(args.minutes)
+        elif which == "all":
+            for bench in benches.values():
+                bench()
+        else:
+            benches[which]()
 
 
 if __name__ == "__main__":
