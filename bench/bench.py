@@ -311,7 +311,7 @@ def report(title, unit, figures, goal=None, every_run=False, digits=3):
     ratio of the medians may be, or with `every_run` the ratio of every run."""
     print(f"{title}, {len(figures['saver'])} interleaved runs each, median (min to max):")
     for kind, values in figures.items():
-        print(f"    {KINDS[kind]}: {spread(values, digits)} {unit}; runs "
+        print(f"    {KINDS[kind]}: {spread(values, digits)}{' ' + unit if unit else ''}; runs "
               + " ".join(f"{value:.{digits}f}" for value in values))
     of_medians, per_run = ratios(figures["saver"], figures["bare-saver"])
     print(f"    ratio to the saver's configuration: of the medians {of_medians:.3f}, run by run {spread(per_run)}"
@@ -320,8 +320,10 @@ def report(title, unit, figures, goal=None, every_run=False, digits=3):
     if every_run:
         print("    ratio of every run: " + " ".join(f"{value:.3f}" for value in per_run))
     if goal is not None:
-        judged = max(per_run) if every_run else of_medians
-        print(f"    {verdict(judged, goal)}{' in every run' if every_run else ''}")
+        if every_run:
+            print(f"    in every run, {verdict(max(per_run), goal)}")
+        else:
+            print(f"    {verdict(of_medians, goal)}")
     sys.stdout.flush()
 
 
