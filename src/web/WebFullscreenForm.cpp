@@ -9,14 +9,12 @@ namespace websaver {
 namespace {
 
 constexpr int PageTickMs = 100;
-constexpr int AllowanceRefillMs = 3000;
 
 } // namespace
 
 TWebFullscreenForm::TWebFullscreenForm(WebFormServices services)
     : Services(std::move(services)),
       PageTimer(Services.Timers.CreateTimer(PageTickMs, false, [this] { Timer1Timer(); })),
-      AllowanceTimer(Services.Timers.CreateTimer(AllowanceRefillMs, true, [this] { MouseTimerTimer(); })),
       OfflineView(OfflineCopyServices{.Setting = Services.Setting,
                                       .OfflinePage = Services.Setting.OfflinePage,
                                       .Items = [this] { return Items(); },
@@ -45,7 +43,8 @@ TWebFullscreenForm::TWebFullscreenForm(WebFormServices services)
       Exit(InputFilterServices{.Setting = Services.Setting,
                                .State = Services.State.Exit,
                                .Window = Services.Window,
-                               .Desk = Services.Desk}),
+                               .Desk = Services.Desk,
+                               .MonotonicMs = Services.MonotonicMs}),
       Teardown(ShutdownServices{.Closed = Closed,
                              .Start = Services.Start,
                              .Setting = Services.Setting,
@@ -105,11 +104,6 @@ void TWebFullscreenForm::MonitorsChanged()
 void TWebFullscreenForm::Timer1Timer()
 {
     Sequence.Timer1Timer();
-}
-
-void TWebFullscreenForm::MouseTimerTimer()
-{
-    Exit.MouseTimerTimer();
 }
 
 bool TWebFullscreenForm::ApplicationEvents1Message(const InputEvent& event)

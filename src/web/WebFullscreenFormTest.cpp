@@ -12,7 +12,7 @@ class WebFullscreenFormTest : public WebFormFixture {};
 TEST_F(WebFullscreenFormTest, ShowRunsItsStepsInOrder)
 {
     Make();
-    EXPECT_TRUE(AllowanceTimer().Enabled()) << "the allowance refill runs from creation";
+    EXPECT_EQ(Timers.Created.size(), 1u) << "no timer but the page timer wakes the saver";
     EXPECT_FALSE(PageTimer().Enabled());
     State.Exit.MouseMoveAllowance = 3;
     Form->FormShow();
