@@ -88,7 +88,10 @@ void TWebFullscreenForm::FormShow()
         Services.Music->WebMusicStep();
     Services.Window.SetStatusLineVisible(setting.WebShowStatus);
     Teardown.SetSaverRunning(false, !setting.ShowCursor);
-    PageTimer->SetEnabled(true);
+    // The first page opens as soon as the main loop runs, not a tick later;
+    // not here, since the window is not on screen yet and the probe of a web
+    // address waits in a nested loop.
+    PageTimer->StartAtOnce();
 }
 
 void TWebFullscreenForm::FormClose()
