@@ -3,10 +3,20 @@
 #include "web/ExitConditions.h"
 
 #include <cstdint>
+#include <utility>
 
 namespace websaver {
 
-InputFilter::InputFilter(InputFilterServices services) : Services(services) {}
+namespace {
+
+constexpr int64_t AllowanceRefillMs = 3000;
+
+} // namespace
+
+InputFilter::InputFilter(InputFilterServices services)
+    : Services(std::move(services)), NextRefillMs(Services.MonotonicMs() + AllowanceRefillMs)
+{
+}
 
 bool InputFilter::ApplicationEvents1Message(const InputEvent& event)
 {
@@ -48,6 +58,7 @@ void InputFilter::MouseMoveHandling(const InputEvent& event)
 
     if (!MouseMovesCount(ExitConditions::From(Services.Setting)))
         return;
+    MouseTimerTimer();
     if (Services.State.MouseMoveAllowance > 0)
         --Services.State.MouseMoveAllowance;
     else
@@ -56,7 +67,13 @@ void InputFilter::MouseMoveHandling(const InputEvent& event)
 
 void InputFilter::MouseTimerTimer()
 {
+    const int64_t now = Services.MonotonicMs();
+    if (now < NextRefillMs)
+        return;
     RefillAllowance();
+    // However many grid points have passed, the next refill is at the first
+    // one still to come.
+    NextRefillMs += ((now - NextRefillMs) / AllowanceRefillMs + 1) * AllowanceRefillMs;
 }
 
 void InputFilter::CloseSaver()

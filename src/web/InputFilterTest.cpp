@@ -2,6 +2,9 @@
 
 #include "web/ExitConditions.h"
 
+#include <cstdint>
+#include <vector>
+
 using namespace websaver;
 using namespace websaver::test;
 
@@ -109,13 +112,64 @@ TEST_F(InputFilterTest, TwentyMovesBetweenRefillsAreToleratedTheTwentyFirstEnds)
     for (int move = 1; move <= 20; ++move)
         Window.Filter(MoveTo(move, 0));
     EXPECT_FALSE(LogHas("close"));
-    AllowanceTimer().Fire();
+    NowMs += 3000;
     for (int move = 1; move <= 20; ++move)
         Window.Filter(MoveTo(100 + move, 0));
     EXPECT_FALSE(LogHas("close"));
     Window.Filter(MoveTo(999, 0));
     EXPECT_TRUE(LogHas("close"));
     EXPECT_EQ(State.Exit.MouseMoveAllowance, 20) << "closing refills the allowance";
+}
+
+// Moves in bursts, each burst at its time after the window was made.
+struct Burst {
+    int64_t AtMs;
+    int Moves;
+};
+
+struct AllowanceCase {
+    const char* Name;
+    std::vector<Burst> Bursts;
+    bool Ends;
+};
+
+class AllowanceGridTest : public WebFormFixture, public testing::WithParamInterface<AllowanceCase> {};
+
+TEST_P(AllowanceGridTest, TheAllowanceIsFullAgainEveryThreeSecondsFromTheWindowsCreation)
+{
+    Process.Setting.MouseMove = true;
+    Shown();
+    int x = 0;
+    for (const Burst& burst : GetParam().Bursts) {
+        NowMs = StartMs + burst.AtMs;
+        for (int move = 0; move < burst.Moves; ++move)
+            Window.Filter(MoveTo(++x, 0));
+    }
+    EXPECT_EQ(LogHas("close"), GetParam().Ends);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AllowanceGridTest,
+    testing::Values(AllowanceCase{"TwentyOneWithinOnePeriodEnd", {{0, 10}, {2999, 11}}, true},
+                    AllowanceCase{"TwentyOneAcrossAGridPointDoNot", {{2999, 10}, {3000, 11}}, false},
+                    AllowanceCase{"TheGridDoesNotFollowTheMoves", {{3500, 10}, {6000, 11}}, false},
+                    AllowanceCase{"ALaterPeriodEndsLikeTheFirst", {{3500, 10}, {5999, 11}}, true},
+                    AllowanceCase{"SeveralGridPointsPassedRefillOnce", {{100, 20}, {9500, 20}}, false},
+                    AllowanceCase{"AfterSeveralTheNextPeriodEndsOnTime", {{100, 20}, {9500, 20}, {11999, 1}}, true},
+                    AllowanceCase{"AfterSeveralTheNextGridPointRefills", {{100, 20}, {9500, 20}, {12000, 20}}, false}),
+    [](const testing::TestParamInfo<AllowanceCase>& info) { return info.param.Name; });
+
+TEST_F(InputFilterTest, TheGridStartsWhenTheWindowIsMadeNotWhenItIsShown)
+{
+    Process.Setting.MouseMove = true;
+    Make();
+    NowMs += 2000;
+    Form->FormShow();
+    for (int move = 1; move <= 20; ++move)
+        Window.Filter(MoveTo(move, 0));
+    NowMs += 1000;
+    Window.Filter(MoveTo(999, 0));
+    EXPECT_FALSE(LogHas("close")) << "refilled three seconds after the window was made";
 }
 
 TEST_F(InputFilterTest, MotionWithoutAChangeOfPositionIsNotAMove)

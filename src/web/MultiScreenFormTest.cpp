@@ -74,6 +74,7 @@ public:
         ~LiveTimer() override { std::erase(Owner.Alive, this); }
         void SetEnabled(bool enabled) override { IsEnabled = enabled; }
         bool Enabled() const override { return IsEnabled; }
+        void StartAtOnce() override { ADD_FAILURE() << "a cover's copy timer starts with a period"; }
         void Postpone(int) override { ADD_FAILURE() << "a cover's copy timer never sleeps"; }
         void Fire()
         {

@@ -27,6 +27,15 @@ TEST_F(PageSequencerTest, FirstTickOpensTheFirstPageThenListOrderRepeats)
     EXPECT_EQ(State.Sequence.CurrentPage, "http://one/");
 }
 
+TEST_F(PageSequencerTest, TheFirstPageOpensWhenTheMainLoopStartsWithoutWaitingForATick)
+{
+    Shown();
+    EXPECT_TRUE(Window.Main->Navigations.empty()) << "nothing is opened before the window is on screen";
+    PageTimer().LoopStarts();
+    EXPECT_EQ(Window.Main->Navigations, std::vector<std::string>{"http://one/"});
+    EXPECT_TRUE(PageTimer().Enabled()) << "the ticks go on after it";
+}
+
 struct TimingCase {
     const char* Name;
     int32_t WebInterval;

@@ -28,30 +28,61 @@ public:
     {
         IsEnabled = enabled;
         SkippedPeriods = 0;
+        TickDueAtOnce = false;
         Log.push_back(Name + (enabled ? " on" : " off"));
     }
     bool Enabled() const override { return IsEnabled; }
-    void Postpone(int periods) override { SkippedPeriods = periods - 1; }
-    // One period passes the way the main loop would see it: the timer ticks
+    void StartAtOnce() override
+    {
+        IsEnabled = true;
+        SkippedPeriods = 0;
+        TickDueAtOnce = true;
+        Log.push_back(Name + " at once");
+    }
+    void Postpone(int periods) override
+    {
+        SkippedPeriods = periods - 1;
+        TickDueAtOnce = false;
+    }
+    // The main loop starts: a tick due at once comes, and no period passes.
+    void LoopStarts()
+    {
+        if (IsEnabled && TickDueAtOnce)
+            Tick();
+    }
+    // The next tick comes the way the main loop would bring it: one due at
+    // once comes first; otherwise one period passes, and the timer ticks
     // only while enabled and not postponed.
     void Fire()
     {
         if (!IsEnabled)
             return;
+        if (TickDueAtOnce) {
+            Tick();
+            return;
+        }
         if (SkippedPeriods > 0) {
             --SkippedPeriods;
             return;
         }
-        ++Ticks;
-        OnTick();
+        Tick();
     }
 
     std::string Name;
     bool IsEnabled;
     int SkippedPeriods = 0;
+    bool TickDueAtOnce = false;
     int Ticks = 0; // ticks delivered to the handler
     std::function<void()> OnTick;
     CallLog& Log;
+
+private:
+    void Tick()
+    {
+        TickDueAtOnce = false;
+        ++Ticks;
+        OnTick();
+    }
 };
 
 class FakeTimerFactory final : public TimerFactory {

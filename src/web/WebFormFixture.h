@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 
 namespace websaver::test {
@@ -25,7 +26,8 @@ protected:
     TWebFullscreenForm& Make()
     {
         Form = std::make_unique<TWebFullscreenForm>(
-            WebFormServices{Process.Setting, Process.Start, Process.Folder, Process.Random, State, Window, Desk, Timers, Payload, &Music, &Covers, LastPageFolder, Probe, Cache});
+            WebFormServices{Process.Setting, Process.Start, Process.Folder, Process.Random, State, Window, Desk, Timers,
+                            [this] { return NowMs; }, Payload, &Music, &Covers, LastPageFolder, Probe, Cache});
         return *Form;
     }
 
@@ -39,7 +41,6 @@ protected:
     }
 
     FakeTimer& PageTimer() { return Timers.ByInterval(100); }
-    FakeTimer& AllowanceTimer() { return Timers.ByInterval(3000); }
 
     // Fires the page timer until the main browser is sent somewhere new;
     // returns the number of ticks it took.
@@ -62,6 +63,10 @@ protected:
     FakeWindowHost Window{Log};
     FakeDesktop Desk{Log};
     FakeTimerFactory Timers{Log};
+    // The monotonic clock, in milliseconds; it stands still unless a test
+    // moves it, and starts off any grid of whole seconds.
+    static constexpr int64_t StartMs = 7'777'777;
+    int64_t NowMs = StartMs;
     FakeMusic Music{Log};
     FakeCovers Covers{Log};
     std::string LastPageFolder;

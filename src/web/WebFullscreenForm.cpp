@@ -9,14 +9,12 @@ namespace websaver {
 namespace {
 
 constexpr int PageTickMs = 100;
-constexpr int AllowanceRefillMs = 3000;
 
 } // namespace
 
 TWebFullscreenForm::TWebFullscreenForm(WebFormServices services)
     : Services(std::move(services)),
       PageTimer(Services.Timers.CreateTimer(PageTickMs, false, [this] { Timer1Timer(); })),
-      AllowanceTimer(Services.Timers.CreateTimer(AllowanceRefillMs, true, [this] { MouseTimerTimer(); })),
       OfflineView(OfflineCopyServices{.Setting = Services.Setting,
                                       .OfflinePage = Services.Setting.OfflinePage,
                                       .Items = [this] { return Items(); },
@@ -45,7 +43,8 @@ TWebFullscreenForm::TWebFullscreenForm(WebFormServices services)
       Exit(InputFilterServices{.Setting = Services.Setting,
                                .State = Services.State.Exit,
                                .Window = Services.Window,
-                               .Desk = Services.Desk}),
+                               .Desk = Services.Desk,
+                               .MonotonicMs = Services.MonotonicMs}),
       Teardown(ShutdownServices{.Closed = Closed,
                              .Start = Services.Start,
                              .Setting = Services.Setting,
@@ -89,7 +88,10 @@ void TWebFullscreenForm::FormShow()
         Services.Music->WebMusicStep();
     Services.Window.SetStatusLineVisible(setting.WebShowStatus);
     Teardown.SetSaverRunning(false, !setting.ShowCursor);
-    PageTimer->SetEnabled(true);
+    // The first page opens as soon as the main loop runs, not a tick later;
+    // not here, since the window is not on screen yet and the probe of a web
+    // address waits in a nested loop.
+    PageTimer->StartAtOnce();
 }
 
 void TWebFullscreenForm::FormClose()
@@ -105,11 +107,6 @@ void TWebFullscreenForm::MonitorsChanged()
 void TWebFullscreenForm::Timer1Timer()
 {
     Sequence.Timer1Timer();
-}
-
-void TWebFullscreenForm::MouseTimerTimer()
-{
-    Exit.MouseTimerTimer();
 }
 
 bool TWebFullscreenForm::ApplicationEvents1Message(const InputEvent& event)

@@ -17,6 +17,8 @@
 #include "web/Shutdown.h"
 #include "web/WebState.h"
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -43,6 +45,8 @@ struct WebFormServices {
     WebWindowHost& Window;
     Desktop& Desk;
     TimerFactory& Timers;
+    // Milliseconds on a clock that never goes back.
+    std::function<int64_t()> MonotonicMs;
     PayloadSource* Payload = nullptr;
     BackgroundMusic* Music = nullptr;
     MonitorCovers* Covers = nullptr;
@@ -70,7 +74,6 @@ public:
 
     // Timers.
     void Timer1Timer();
-    void MouseTimerTimer();
 
     // Input of every saver window.
     bool ApplicationEvents1Message(const InputEvent& event);
@@ -105,7 +108,6 @@ private:
     bool Closed = false;
     std::unique_ptr<Browser> Main;
     std::unique_ptr<Timer> PageTimer;
-    std::unique_ptr<Timer> AllowanceTimer;
     OfflineCopy OfflineView;
     PageSequencer Sequence;
     MonitorPlacement Placement;

@@ -12,12 +12,12 @@ class WebFullscreenFormTest : public WebFormFixture {};
 TEST_F(WebFullscreenFormTest, ShowRunsItsStepsInOrder)
 {
     Make();
-    EXPECT_TRUE(AllowanceTimer().Enabled()) << "the allowance refill runs from creation";
+    EXPECT_EQ(Timers.Created.size(), 1u) << "no timer but the page timer wakes the saver";
     EXPECT_FALSE(PageTimer().Enabled());
     State.Exit.MouseMoveAllowance = 3;
     Form->FormShow();
     EXPECT_EQ(Log, (CallLog{"input filter", "maximize", "topmost", "create browser", "main options", "music step",
-                            "status shown", "saver running", "cursor hidden", "timer100 on"}));
+                            "status shown", "saver running", "cursor hidden", "timer100 at once"}));
     EXPECT_EQ(State.Exit.MouseMoveAllowance, 20);
     EXPECT_EQ(State.Sequence.ShownTicks, -1);
     EXPECT_TRUE(State.Sequence.CurrentPage.empty());

@@ -24,12 +24,8 @@ public:
             Source = g_timeout_add(static_cast<guint>(IntervalMs), &GLibTimer::Tick, this);
     }
     bool Enabled() const override { return Source != 0; }
-    void Postpone(int periods) override
-    {
-        Stop();
-        Source = g_timeout_add(static_cast<guint>(IntervalMs) * static_cast<guint>(periods), &GLibTimer::PostponedTick,
-                               this);
-    }
+    void StartAtOnce() override { TickOnceAfter(0); }
+    void Postpone(int periods) override { TickOnceAfter(static_cast<guint>(IntervalMs) * static_cast<guint>(periods)); }
 
 private:
     static gboolean Tick(gpointer data)
@@ -40,7 +36,13 @@ private:
         GuardCallback("a timer tick", static_cast<GLibTimer*>(data)->OnTick);
         return G_SOURCE_CONTINUE;
     }
-    static gboolean PostponedTick(gpointer data)
+    // One tick off the period, after which the period holds again.
+    void TickOnceAfter(guint delayMs)
+    {
+        Stop();
+        Source = g_timeout_add(delayMs, &GLibTimer::MovedTick, this);
+    }
+    static gboolean MovedTick(gpointer data)
     {
         // Back to the period first: the handler may change it again.
         auto* timer = static_cast<GLibTimer*>(data);

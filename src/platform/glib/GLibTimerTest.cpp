@@ -96,6 +96,19 @@ TEST(GLibTimerTest, EnablingAPostponedTimerRestoresThePeriod)
     EXPECT_GE(ticks, 2);
 }
 
+TEST(GLibTimerTest, StartedAtOnceTicksWhenTheLoopRunsAndThenKeepsThePeriod)
+{
+    GLibTimerFactory factory;
+    int ticks = 0;
+    auto timer = factory.CreateTimer(60 * 1000, false, [&] { ++ticks; });
+    timer->StartAtOnce();
+    EXPECT_TRUE(timer->Enabled());
+    EXPECT_EQ(ticks, 0) << "the tick waits for the loop";
+    RunForTicks(factory, 10);
+    EXPECT_EQ(ticks, 1) << "one tick at once, the next a minute later";
+    EXPECT_TRUE(timer->Enabled());
+}
+
 TEST(GLibTimerTest, DestroyedTimerNeverTicksAgain)
 {
     GLibTimerFactory factory;
