@@ -21,23 +21,12 @@
 #include "web/PageCache.h"
 #include "web/WebFullscreenForm.h"
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 
 namespace websaver::app {
 
 using namespace platform;
-
-namespace {
-
-int64_t SteadyMilliseconds()
-{
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-} // namespace
 
 int RunWebDisplay(SaverProcess& process, PayloadSource* payload, CloseDeadline& closeDeadline)
 {
@@ -85,7 +74,7 @@ int ShowPages(SaverProcess& process, PayloadSource* payload, CloseDeadline& clos
                                             .Window = window,
                                             .Desk = desktop,
                                             .Timers = timers,
-                                            .MonotonicMs = SteadyMilliseconds,
+                                            .MonotonicMs = MainLoopMilliseconds,
                                             .Payload = payload,
                                             .Music = &music,
                                             .Covers = &covers,

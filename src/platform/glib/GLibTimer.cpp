@@ -71,4 +71,9 @@ std::unique_ptr<Timer> GLibTimerFactory::CreateTimer(int intervalMs, bool enable
     return timer;
 }
 
+int64_t MainLoopMilliseconds()
+{
+    return g_get_monotonic_time() / 1000;
+}
+
 } // namespace websaver::platform

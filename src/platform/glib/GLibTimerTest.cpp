@@ -109,6 +109,19 @@ TEST(GLibTimerTest, StartedAtOnceTicksWhenTheLoopRunsAndThenKeepsThePeriod)
     EXPECT_TRUE(timer->Enabled());
 }
 
+TEST(GLibTimerTest, TheLoopsClockCountsTheMillisecondsItsTimersWait)
+{
+    GLibTimerFactory factory;
+    const int64_t start = MainLoopMilliseconds();
+    bool ticked = false;
+    auto timer = factory.CreateTimer(50, true, [&] { ticked = true; });
+    RunUntil([&] { return ticked; });
+    ASSERT_TRUE(ticked);
+    const int64_t waited = MainLoopMilliseconds() - start;
+    EXPECT_GE(waited, 50);
+    EXPECT_LT(waited, 5000);
+}
+
 TEST(GLibTimerTest, DestroyedTimerNeverTicksAgain)
 {
     GLibTimerFactory factory;
