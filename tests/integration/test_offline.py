@@ -178,6 +178,20 @@ class OfflineCopyTest(test_web.WebWindowTest):
             expected = ("HEAD" if at % 2 == 0 else "GET", f"/colour/{order[at // 2 % 2]}")
             self.assertEqual(request, expected, requests)
 
+    def test_the_http_client_is_loaded_only_once_a_site_is_probed(self):
+        def http_client_loaded(process):
+            with open(f"/proc/{process.pid}/maps") as f:
+                return "libcurl" in f.read()
+        cases = (("local pages only", self.colour_pages("lime"), False),
+                 ("a web page", [self.site.url("/colour/lime")], True))
+        for name, pages, probed in cases:
+            with self.subTest(name):
+                del self.site.log[:]
+                process = self.show(pages, "lime")
+                self.assertEqual(http_client_loaded(process), probed)
+                self.assertEqual(("HEAD", "/colour/lime") in self.site.requests(), probed)
+                self.end(process)
+
     def test_a_key_press_during_a_hanging_probe_ends_the_saver_at_once(self):
         process = self.start_saver([self.site.url("/hang")], WebMaxInterval=60)
         wait_until(lambda: ("HEAD", "/hang") in self.site.requests(), what="the probe to reach the server")

@@ -12,7 +12,8 @@ namespace websaver::platform {
 // wait for an answer is a nested iteration of the main context, so nothing
 // blocks and no thread is started. Requests are HEAD over HTTP/1.0, with no
 // proxy whatever the environment says, following up to ten redirects within
-// the time limit; only http and https are spoken.
+// the time limit; only http and https are spoken. libcurl itself is loaded
+// with the first request.
 class HttpProbeCurl final : public HttpProbe {
 public:
     HttpProbeCurl();
@@ -25,7 +26,7 @@ public:
 
 private:
     struct Session;
-    std::unique_ptr<Session> Curl;
+    std::unique_ptr<Session> Curl; // from the first request on
     RepeatedWarnings Failures;
 };
 
