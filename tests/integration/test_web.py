@@ -661,6 +661,28 @@ class WebWindowTest(SaverTestCase):
                 self.xdotool("key", "x")
                 self.wait_for_end(process)
 
+    def test_the_offline_rules_are_compiled_once_and_only_for_a_saver_that_goes_offline(self):
+        store = os.path.join(self.user.cache, "websaver", "webkit", "content-filters")
+
+        def kept():
+            if not os.path.isdir(store):
+                return {}
+            return {name: os.stat(os.path.join(store, name)).st_mtime_ns for name in os.listdir(store)}
+        shown = self.colour_pages("lime")
+        compiled = None
+        for offline in (False, True, True):
+            process = self.run_saver(shown, "lime", WebOffline=offline, WebInterval=60)
+            self.xdotool("key", "x")
+            self.wait_for_end(process)
+            if not offline:
+                self.assertEqual(kept(), {})
+            elif compiled is None:
+                compiled = kept()
+                self.assertEqual(len(compiled), 1, compiled)
+            else:
+                # The second offline run takes the rules the first compiled.
+                self.assertEqual(kept(), compiled)
+
     def test_failing_pages_do_not_stop_the_sequence_or_the_exit(self):
         server = RecordingServer()
         self.addCleanup(server.stop)

@@ -43,61 +43,87 @@ constexpr double PageProcessPollSeconds = 30;
 // A page process showing an ordinary page holds about 150 MB.
 constexpr long PageProcessesRecycleKb = 512 * 1024;
 
-// The rules compile in a few milliseconds on the engine's work queue, while
-// the saver starts; the first control that needs them waits no longer than
-// this from the start of the compile.
-constexpr gint64 FilterCompileLimitUs = 5 * G_USEC_PER_SEC;
+// Looking the compiled rules up in the store takes a few milliseconds on the
+// engine's work queue, and compiling them when the store lacks them a few
+// more; the control that needs them waits no longer than this.
+constexpr gint64 FilterLookupLimitUs = 5 * G_USEC_PER_SEC;
 
-void OnFilterSaved(GObject* store, GAsyncResult* result, gpointer data)
+// Compiled rules are kept under a name of their rules' own, so that a saver
+// whose rules changed never takes another version's compile.
+std::string OfflineFilterName()
 {
-    auto* compile = static_cast<OfflineFilterCompile*>(data);
-    compile->Filter =
-        webkit_user_content_filter_store_save_finish(WEBKIT_USER_CONTENT_FILTER_STORE(store), result, nullptr);
-    compile->Done = true;
-    if (compile->Abandoned) {
-        if (compile->Filter)
-            webkit_user_content_filter_unref(compile->Filter);
-        delete compile;
+    gchar* digest = g_compute_checksum_for_string(G_CHECKSUM_SHA256, OfflineRules, -1);
+    std::string name = std::string("offline-") + std::string(digest, 16);
+    g_free(digest);
+    return name;
+}
+
+// Whichever comes last, the store's answer or the end of the wait for it,
+// frees the lookup.
+void FinishLookup(OfflineFilterLookup* lookup, WebKitUserContentFilter* filter)
+{
+    lookup->Filter = filter;
+    lookup->Done = true;
+    if (lookup->Abandoned) {
+        if (lookup->Filter)
+            webkit_user_content_filter_unref(lookup->Filter);
+        delete lookup;
     }
 }
 
-gboolean OnFilterCompileLate(gpointer data)
+void OnFilterCompiled(GObject* store, GAsyncResult* result, gpointer data)
+{
+    FinishLookup(static_cast<OfflineFilterLookup*>(data),
+                 webkit_user_content_filter_store_save_finish(WEBKIT_USER_CONTENT_FILTER_STORE(store), result, nullptr));
+}
+
+// Kept from an earlier run, or compiled now and kept for the next.
+void OnFilterLoaded(GObject* source, GAsyncResult* result, gpointer data)
+{
+    auto* lookup = static_cast<OfflineFilterLookup*>(data);
+    WebKitUserContentFilterStore* store = WEBKIT_USER_CONTENT_FILTER_STORE(source);
+    if (WebKitUserContentFilter* kept = webkit_user_content_filter_store_load_finish(store, result, nullptr)) {
+        FinishLookup(lookup, kept);
+        return;
+    }
+    if (lookup->Abandoned) {
+        FinishLookup(lookup, nullptr);
+        return;
+    }
+    GBytes* rules = g_bytes_new_static(OfflineRules, std::strlen(OfflineRules));
+    webkit_user_content_filter_store_save(store, OfflineFilterName().c_str(), rules, nullptr, OnFilterCompiled,
+                                          lookup);
+    g_bytes_unref(rules);
+}
+
+gboolean OnFilterLookupLate(gpointer data)
 {
     *static_cast<bool*>(data) = true;
     return G_SOURCE_REMOVE;
 }
 
-OfflineFilterCompile* StartOfflineFilterCompile(const std::string& storeFolder)
+// Null when the rules could be neither loaded nor compiled in time.
+WebKitUserContentFilter* LoadOfflineFilter(const std::string& storeFolder)
 {
     WebKitUserContentFilterStore* store = webkit_user_content_filter_store_new(storeFolder.c_str());
-    GBytes* rules = g_bytes_new_static(OfflineRules, std::strlen(OfflineRules));
-    auto* compile = new OfflineFilterCompile;
-    compile->Started = g_get_monotonic_time();
-    webkit_user_content_filter_store_save(store, "offline", rules, nullptr, OnFilterSaved, compile);
-    g_bytes_unref(rules);
+    auto* lookup = new OfflineFilterLookup;
+    webkit_user_content_filter_store_load(store, OfflineFilterName().c_str(), nullptr, OnFilterLoaded, lookup);
     g_object_unref(store);
-    return compile;
-}
 
-// Null when the rules could not be compiled in time.
-WebKitUserContentFilter* FinishOfflineFilterCompile(OfflineFilterCompile* compile)
-{
     bool late = false;
-    const gint64 left = compile->Started + FilterCompileLimitUs - g_get_monotonic_time();
-    const guint deadline = g_timeout_add(static_cast<guint>(std::max<gint64>(left, 0) / 1000), OnFilterCompileLate,
-                                         &late);
-    while (!compile->Done && !late)
+    const guint deadline = g_timeout_add(static_cast<guint>(FilterLookupLimitUs / 1000), OnFilterLookupLate, &late);
+    while (!lookup->Done && !late)
         g_main_context_iteration(nullptr, TRUE);
     if (!late)
         g_source_remove(deadline);
-    if (!compile->Done) {
-        log::Warning("the offline filter was not compiled within %lld ms; offline pages only refuse navigations",
-                     static_cast<long long>(FilterCompileLimitUs / 1000));
-        compile->Abandoned = true;
+    if (!lookup->Done) {
+        log::Warning("the offline filter was not ready within %lld ms; offline pages only refuse navigations",
+                     static_cast<long long>(FilterLookupLimitUs / 1000));
+        lookup->Abandoned = true;
         return nullptr;
     }
-    WebKitUserContentFilter* filter = compile->Filter;
-    delete compile;
+    WebKitUserContentFilter* filter = lookup->Filter;
+    delete lookup;
     if (!filter)
         log::Warning("the offline filter could not be compiled; offline pages only refuse navigations");
     return filter;
@@ -140,7 +166,8 @@ void RefuseDownload(WebKitWebContext*, WebKitDownload* download, gpointer)
 
 } // namespace
 
-WebEngine::WebEngine(const WebEngineFolders& folders) : HasRenderNode(RenderNodeAvailable())
+WebEngine::WebEngine(const WebEngineFolders& folders)
+    : FilterStore(folders.Cache + "content-filters"), HasRenderNode(RenderNodeAvailable())
 {
     WebKitWebsiteDataManager* data =
         folders.SiteDataInMemory
@@ -166,7 +193,6 @@ WebEngine::WebEngine(const WebEngineFolders& folders) : HasRenderNode(RenderNode
     webkit_web_context_set_cache_model(WebContext, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
     g_signal_connect(WebContext, "download-started", G_CALLBACK(RefuseDownload), nullptr);
 
-    PendingOffline = StartOfflineFilterCompile(folders.Cache + "content-filters");
     NoScrollBars = webkit_user_style_sheet_new(HideScrollBarsCss, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                                WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
     FlatFrameBorders = webkit_user_style_sheet_new(FlatBordersCss, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
@@ -175,9 +201,9 @@ WebEngine::WebEngine(const WebEngineFolders& folders) : HasRenderNode(RenderNode
 
 WebKitUserContentFilter* WebEngine::OfflineFilter()
 {
-    if (PendingOffline) {
-        Offline = FinishOfflineFilterCompile(PendingOffline);
-        PendingOffline = nullptr;
+    if (!OfflineLookedUp) {
+        OfflineLookedUp = true;
+        Offline = LoadOfflineFilter(FilterStore);
     }
     return Offline;
 }
@@ -191,15 +217,6 @@ WebEngine::~WebEngine()
 {
     webkit_user_style_sheet_unref(FlatFrameBorders);
     webkit_user_style_sheet_unref(NoScrollBars);
-    // A compile still under way frees itself when its answer comes.
-    if (PendingOffline) {
-        if (PendingOffline->Done) {
-            if (PendingOffline->Filter)
-                webkit_user_content_filter_unref(PendingOffline->Filter);
-            delete PendingOffline;
-        } else
-            PendingOffline->Abandoned = true;
-    }
     if (Offline)
         webkit_user_content_filter_unref(Offline);
     g_object_unref(WebContext);

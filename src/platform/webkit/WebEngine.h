@@ -11,12 +11,11 @@ struct _WebKitUserStyleSheet;
 
 namespace websaver::platform {
 
-// The offline filter's compile, shared by the engine and the store's answer,
-// which may come after the engine stopped waiting: whichever of the two comes
-// last frees it.
-struct OfflineFilterCompile {
+// A look-up of the offline filter in the engine's store, shared by the
+// engine and the store's answer, which may come after the engine stopped
+// waiting: whichever of the two comes last frees it.
+struct OfflineFilterLookup {
     _WebKitUserContentFilter* Filter = nullptr;
-    long long Started = 0; // monotonic microseconds
     bool Done = false;
     bool Abandoned = false;
 };
@@ -48,9 +47,11 @@ public:
     WebEngine& operator=(const WebEngine&) = delete;
 
     _WebKitWebContext* Context() const { return WebContext; }
-    // Null when the filter could not be compiled; offline controls then
-    // still refuse every navigation off this machine. The compile starts
-    // with the engine; the first call waits for it to end.
+    // Null when the filter could not be had; offline controls then still
+    // refuse every navigation off this machine. Asked for only when a
+    // control goes offline, so that a saver whose pages are all online pays
+    // nothing for it: the first call takes it from the store, where an
+    // earlier run left it, and compiles it only when it is not there.
     _WebKitUserContentFilter* OfflineFilter();
     _WebKitUserStyleSheet* HideScrollBars() const { return NoScrollBars; }
     _WebKitUserStyleSheet* FlatBorders() const { return FlatFrameBorders; }
@@ -65,7 +66,8 @@ public:
 
 private:
     _WebKitWebContext* WebContext = nullptr;
-    OfflineFilterCompile* PendingOffline = nullptr;
+    std::string FilterStore;
+    bool OfflineLookedUp = false;
     _WebKitUserContentFilter* Offline = nullptr;
     _WebKitUserStyleSheet* NoScrollBars = nullptr;
     _WebKitUserStyleSheet* FlatFrameBorders = nullptr;
