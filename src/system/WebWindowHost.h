@@ -38,7 +38,7 @@ public:
     // A new browser control filling the area above the status line, or null
     // when the browser engine cannot be created.
     virtual std::unique_ptr<Browser> CreateMainBrowser(BrowserEvents& events) = 0;
-    // The second browser control, on the offline panel; made with the window.
+    // The second browser control, on the offline panel.
     virtual Browser& CacheIE() = 0;
     // The offline panel (with CacheIE) in front of MainBrowser, or hidden.
     virtual void SetOfflinePanelVisible(bool visible) = 0;

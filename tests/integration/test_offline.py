@@ -29,6 +29,7 @@ class SiteServer(LoopbackServer):
     /colour/NAME     a page of that colour
     /status/CODE     answers CODE; the page it sends is yellow for 403, red otherwise
     /hang            a HEAD gets no answer, ever
+    /slow/NAME       a HEAD answered after two seconds; the page is of that colour
     /huge, /garbage  a HEAD gets a 300 kB header, or an answer that is no HTTP
     /loop            redirects to itself
     With `down` set, every request gets 500 and a red page."""
@@ -50,6 +51,10 @@ class SiteServer(LoopbackServer):
             self.send(handler, 500, page("red"), head)
         elif path == "/hang" and head:
             self.hold(handler)
+        elif path.startswith("/slow/"):
+            if head:
+                time.sleep(2)
+            self.send(handler, 200, page(path.rsplit("/", 1)[1]), head)
         elif path in raw and head:
             handler.wfile.write(raw[path].encode())
         elif path == "/loop":
@@ -191,6 +196,17 @@ class OfflineCopyTest(test_web.WebWindowTest):
                 self.assertEqual(http_client_loaded(process), probed)
                 self.assertEqual(("HEAD", "/colour/lime") in self.site.requests(), probed)
                 self.end(process)
+
+    def test_a_page_counts_as_loaded_once_and_only_after_its_slow_probe(self):
+        # The page process starts while the probe waits, with a document of
+        # its own that must never pass for the page.
+        self.env["G_MESSAGES_DEBUG"] = "websaver"
+        address = self.site.url("/slow/lime")
+        process = self.show([address], "lime")
+        self.end(process)
+        log = process.stdout.read().decode(errors="replace")
+        self.assertEqual(log.count(f"page loaded: {address}"), 1, log)
+        self.assertLess(log.index(f"probe of {address}: status 200"), log.index(f"page loaded: {address}"), log)
 
     def test_a_key_press_during_a_hanging_probe_ends_the_saver_at_once(self):
         process = self.start_saver([self.site.url("/hang")], WebMaxInterval=60)

@@ -79,6 +79,8 @@ struct BrowserWebKit::Signals {
 
     static void LoadChanged(WebKitWebView*, WebKitLoadEvent event, BrowserWebKit* self)
     {
+        if (self->StartingProcess)
+            return;
         if (event == WEBKIT_LOAD_STARTED) {
             self->LoadCancelled = false;
             self->LoadFailedNow = false;
@@ -98,6 +100,8 @@ struct BrowserWebKit::Signals {
 
     static gboolean LoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, BrowserWebKit* self)
     {
+        if (self->StartingProcess)
+            return FALSE;
         self->LoadCancelled = g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED);
         if (self->LoadCancelled)
             return FALSE;
@@ -191,6 +195,8 @@ struct BrowserWebKit::Signals {
 
     static void TitleChanged(WebKitWebView* view, GParamSpec*, BrowserWebKit* self)
     {
+        if (self->StartingProcess)
+            return;
         const char* title = webkit_web_view_get_title(view);
         Deliver(self, [self, title](BrowserEvents& events) { events.IE1StatusTextChange(*self, title ? title : ""); });
     }
@@ -223,6 +229,12 @@ struct BrowserWebKit::Signals {
     static gboolean DecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                  BrowserWebKit* self)
     {
+        // The empty document that starts the page process is always decided
+        // on first, and the engine finishes or drops it before it decides on
+        // the next navigation: from then on, events are the pages' own.
+        if (self->StartingProcess && type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+            ++self->StartingNavigations == 2)
+            self->StartingProcess = false;
         if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE || !self->Offline())
             return FALSE;
         WebKitNavigationAction* action =
@@ -235,9 +247,9 @@ struct BrowserWebKit::Signals {
 
     // The saver is black wherever no page is, a blank page included; any
     // other document gets the engine's usual white under it.
-    static void DocumentCommitted(WebKitWebView* view, WebKitLoadEvent event, BrowserWebKit*)
+    static void DocumentCommitted(WebKitWebView* view, WebKitLoadEvent event, BrowserWebKit* self)
     {
-        if (event != WEBKIT_LOAD_COMMITTED)
+        if (event != WEBKIT_LOAD_COMMITTED || self->StartingProcess)
             return;
         GuardCallback("colouring a blank page", [view] {
             const bool blank = g_strcmp0(webkit_web_view_get_uri(view), "about:blank") == 0;
@@ -273,16 +285,25 @@ struct BrowserWebKit::Signals {
     }
 };
 
-BrowserWebKit::BrowserWebKit(WebEngine& engine, BrowserEvents* events) : Engine(engine), Events(events)
+BrowserWebKit::BrowserWebKit(WebEngine& engine, BrowserEvents* events, Placement placeLater)
+    : Engine(engine), Events(events), PlaceLater(std::move(placeLater))
 {
+    if (!PlaceLater)
+        MakeView();
+}
+
+void BrowserWebKit::MakeView()
+{
+    if (View)
+        return;
     WebKitSettings* settings = webkit_settings_new();
-    if (!engine.Accelerated())
+    if (!Engine.Accelerated())
         webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     // Every pop-up a page asks for reaches the window, which decides; the
     // engine's own blocker would refuse those opened without a click.
     webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
     WebKitUserContentManager* content = webkit_user_content_manager_new();
-    View = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", engine.Context(), "settings", settings,
+    View = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", Engine.Context(), "settings", settings,
                                         "user-content-manager", content, nullptr));
     g_object_ref_sink(View);
     g_object_unref(content);
@@ -301,10 +322,18 @@ BrowserWebKit::BrowserWebKit(WebEngine& engine, BrowserEvents* events) : Engine(
     g_signal_connect(View, "web-process-terminated", G_CALLBACK(Signals::ProcessTerminated), this);
     g_signal_connect(View, "notify::is-web-process-responsive", G_CALLBACK(Signals::ResponsivenessChanged), this);
     Signals::ConnectRefusals(GTK_WIDGET(View), this);
+
+    // Options set before the view was made.
+    if (PlaceLater) {
+        ApplyOptions();
+        PlaceLater(GTK_WIDGET(View));
+    }
 }
 
 BrowserWebKit::~BrowserWebKit()
 {
+    if (!View)
+        return;
     // Destroying a view that is loading reports the cancelled load; nothing
     // may reach this object any more.
     g_signal_handlers_disconnect_by_data(View, this);
@@ -318,22 +347,28 @@ BrowserWebKit::~BrowserWebKit()
     g_object_unref(View);
 }
 
-GtkWidget* BrowserWebKit::Widget() const
+GtkWidget* BrowserWebKit::Widget()
 {
+    MakeView();
     return GTK_WIDGET(View);
 }
 
 void BrowserWebKit::StartPageProcess()
 {
-    // Running a script needs the process and loads nothing, so no load
-    // events follow.
-    webkit_web_view_evaluate_javascript(View, "undefined", -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    MakeView();
+    // An empty document needs the process. Running a script would start it
+    // too, but would also start the script engine in this process, for
+    // nothing. The document's own events never reach the window.
+    StartingProcess = true;
+    StartingNavigations = 0;
+    webkit_web_view_load_html(View, "", nullptr);
 }
 
 void BrowserWebKit::Navigate(const std::string& address)
 {
     if (address.find_first_not_of(" \t") == std::string::npos)
         return;
+    MakeView();
     // A page process that has grown far beyond what pages need is replaced
     // before the next page: memory stays bounded over a long rotation, and a
     // page that swamps its process cannot hold up the page after it. The
@@ -350,17 +385,18 @@ void BrowserWebKit::Navigate(const std::string& address)
 
 std::string BrowserWebKit::LocationURL() const
 {
-    const char* uri = webkit_web_view_get_uri(View);
+    const char* uri = View ? webkit_web_view_get_uri(View) : nullptr;
     return uri ? uri : "";
 }
 
 DocumentResponse BrowserWebKit::Response() const
 {
-    return MainDocumentResponse(View);
+    return View ? MainDocumentResponse(View) : DocumentResponse{};
 }
 
 void BrowserWebKit::SaveSnapshot(const std::string& path, SnapshotDone done)
 {
+    MakeView();
     SaveMhtmlSnapshot(View, path, std::move(done));
 }
 
@@ -373,7 +409,13 @@ bool BrowserWebKit::Offline() const
 void BrowserWebKit::SetOptions(const BrowserOptions& options)
 {
     Current = options;
-    const std::set<DownloadOption>& download = options.Download;
+    if (View)
+        ApplyOptions();
+}
+
+void BrowserWebKit::ApplyOptions()
+{
+    const std::set<DownloadOption>& download = Current.Download;
     WebKitSettings* settings = webkit_web_view_get_settings(View);
     webkit_settings_set_auto_load_images(settings, download.contains(DownloadOption::DownloadImages));
     webkit_settings_set_enable_media(settings, download.contains(DownloadOption::DownloadVideos));
@@ -389,9 +431,9 @@ void BrowserWebKit::SetOptions(const BrowserOptions& options)
         OfflineFilterOn = Offline();
     }
     webkit_user_content_manager_remove_all_style_sheets(content);
-    if (options.Ui.contains(UiOption::DontUseScrollBars))
+    if (Current.Ui.contains(UiOption::DontUseScrollBars))
         webkit_user_content_manager_add_style_sheet(content, Engine.HideScrollBars());
-    if (options.Ui.contains(UiOption::DontUse3DBorders))
+    if (Current.Ui.contains(UiOption::DontUse3DBorders))
         webkit_user_content_manager_add_style_sheet(content, Engine.FlatBorders());
 }
 

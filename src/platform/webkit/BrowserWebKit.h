@@ -3,6 +3,8 @@
 #include "system/Browser.h"
 #include "system/RepeatedWarnings.h"
 
+#include <functional>
+
 struct _GtkWidget;
 struct _WebKitWebView;
 
@@ -14,8 +16,14 @@ class WebEngine;
 // user content, so that its options never leak into another control.
 class BrowserWebKit final : public Browser {
 public:
+    // Where a view made later goes in its window.
+    using Placement = std::function<void(_GtkWidget* view)>;
+
     // `events` may be null until the window that holds the control exists.
-    BrowserWebKit(WebEngine& engine, BrowserEvents* events);
+    // With `placeLater`, the control's view is made when it is first asked to
+    // load a page or for its widget, and handed to `placeLater` then: a
+    // control that a run may never use costs nothing until it does.
+    BrowserWebKit(WebEngine& engine, BrowserEvents* events, Placement placeLater = {});
     ~BrowserWebKit() override;
     BrowserWebKit(const BrowserWebKit&) = delete;
     BrowserWebKit& operator=(const BrowserWebKit&) = delete;
@@ -26,7 +34,7 @@ public:
     // Starts the control's page process now, so that the first page does
     // not wait for it.
     void StartPageProcess();
-    _GtkWidget* Widget() const;
+    _GtkWidget* Widget();
 
     void Navigate(const std::string& address) override;
     std::string LocationURL() const override;
@@ -41,10 +49,13 @@ private:
 
     bool Silent() const { return Current.Download.contains(DownloadOption::DonloadInSilentMode); }
     bool Offline() const;
+    void MakeView();
+    void ApplyOptions();
 
     WebEngine& Engine;
     BrowserEvents* Events;
-    _WebKitWebView* View;
+    Placement PlaceLater;
+    _WebKitWebView* View = nullptr;
     BrowserOptions Current;
     bool OfflineFilterOn = false;
     // A load cancelled because another one began is not reported as
@@ -52,6 +63,10 @@ private:
     bool LoadCancelled = false;
     bool LoadFailedNow = false;
     RepeatedWarnings LoadFailures;
+    // From StartPageProcess until the engine decides on the first page
+    // after the empty document that started the process.
+    bool StartingProcess = false;
+    int StartingNavigations = 0;
     bool HoveringLink = false;
     bool Recycling = false;
     _GtkWidget* Popup = nullptr; // the one pop-up window the page has open

@@ -159,9 +159,11 @@ WebWindowGtk::WebWindowGtk(WebEngine& engine, HostWindow* host)
 
     Panel1 = NamedEventBox("websaver-offline");
     gtk_overlay_add_overlay(GTK_OVERLAY(BrowserArea), Panel1);
-    Cache = std::make_unique<BrowserWebKit>(engine, nullptr);
-    gtk_container_add(GTK_CONTAINER(Panel1), Cache->Widget());
-    gtk_widget_show(Cache->Widget());
+    // Most runs never show the offline copy: its view is made when it does.
+    Cache = std::make_unique<BrowserWebKit>(engine, nullptr, [this](GtkWidget* view) {
+        gtk_container_add(GTK_CONTAINER(Panel1), view);
+        gtk_widget_show(view);
+    });
 
     Panel2 = NamedEventBox("websaver-status");
     gtk_widget_set_size_request(Panel2, -1, StatusLineHeight);
