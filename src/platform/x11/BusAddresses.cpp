@@ -1,5 +1,7 @@
 #include "platform/x11/BusAddresses.h"
 
+#include "platform/x11/StartupDisplay.h"
+
 #include "system/Log.h"
 #include "system/UserFolders.h"
 
@@ -53,7 +55,7 @@ bool IsSocket(const std::string& path)
 // leaves an address behind that names nothing.
 std::optional<std::string> DisplayAccessibilityBus()
 {
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = StartupDisplay();
     if (!display)
         return std::nullopt;
     std::optional<std::string> address;
@@ -69,7 +71,6 @@ std::optional<std::string> DisplayAccessibilityBus()
         if (data)
             XFree(data);
     }
-    XCloseDisplay(display);
     return address;
 }
 

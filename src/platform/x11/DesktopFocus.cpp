@@ -1,5 +1,7 @@
 #include "platform/x11/DesktopFocus.h"
 
+#include "platform/x11/StartupDisplay.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -7,7 +9,7 @@ namespace websaver::platform {
 
 namespace {
 
-// A short-lived connection of its own, so this works before and after GTK.
+// A short-lived connection of its own, so this works after GTK's has gone.
 class DisplayConnection {
 public:
     DisplayConnection() : Handle(XOpenDisplay(nullptr)) {}
@@ -28,8 +30,7 @@ private:
 
 uint64_t ActiveWindow()
 {
-    DisplayConnection connection;
-    Display* display = connection.Get();
+    Display* display = StartupDisplay();
     if (!display)
         return 0;
     const Atom property = XInternAtom(display, "_NET_ACTIVE_WINDOW", True);
@@ -51,8 +52,7 @@ uint64_t ActiveWindow()
 
 uint32_t ScreenRootWindow()
 {
-    DisplayConnection connection;
-    Display* display = connection.Get();
+    Display* display = StartupDisplay();
     return display ? static_cast<uint32_t>(DefaultRootWindow(display)) : 0;
 }
 
