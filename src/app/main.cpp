@@ -16,7 +16,6 @@
 #include "platform/posix/WebDisplayModule.h"
 #include "platform/x11/BusAddresses.h"
 #include "platform/x11/DesktopFocus.h"
-#include "platform/x11/StartupDisplay.h"
 #include "startup/CommandLine.h"
 #include "startup/PackageReader.h"
 #include "startup/RuntimeHandOff.h"
@@ -148,9 +147,6 @@ int main(int argc, char** argv)
     // Every window runs on GTK, which looks for a D-Bus bus as it starts.
     if (action != ModeAction::PasswordChange && action != ModeAction::Nothing)
         platform::UseReachableBusesOnly();
-    // Everything start-up asks the desktop has been asked; the mode's
-    // windows connect through GTK.
-    platform::CloseStartupDisplay();
     const int result = RunModeAction(action, process, saverPath, store, &package, closeDeadline);
     if (ShouldReturnToWindow(process.Start))
         platform::ActivateWindow(process.Start.ReturnWindow);

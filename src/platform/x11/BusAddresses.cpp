@@ -1,6 +1,6 @@
 #include "platform/x11/BusAddresses.h"
 
-#include "platform/x11/StartupDisplay.h"
+#include "platform/x11/ProcessDisplay.h"
 
 #include "system/Log.h"
 #include "system/UserFolders.h"
@@ -55,7 +55,7 @@ bool IsSocket(const std::string& path)
 // leaves an address behind that names nothing.
 std::optional<std::string> DisplayAccessibilityBus()
 {
-    Display* display = StartupDisplay();
+    Display* display = ProcessDisplay();
     if (!display)
         return std::nullopt;
     std::optional<std::string> address;

@@ -1,36 +1,15 @@
 #include "platform/x11/DesktopFocus.h"
 
-#include "platform/x11/StartupDisplay.h"
+#include "platform/x11/ProcessDisplay.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 namespace websaver::platform {
 
-namespace {
-
-// A short-lived connection of its own, so this works after GTK's has gone.
-class DisplayConnection {
-public:
-    DisplayConnection() : Handle(XOpenDisplay(nullptr)) {}
-    ~DisplayConnection()
-    {
-        if (Handle)
-            XCloseDisplay(Handle);
-    }
-    DisplayConnection(const DisplayConnection&) = delete;
-    DisplayConnection& operator=(const DisplayConnection&) = delete;
-    Display* Get() const { return Handle; }
-
-private:
-    Display* Handle;
-};
-
-} // namespace
-
 uint64_t ActiveWindow()
 {
-    Display* display = StartupDisplay();
+    Display* display = ProcessDisplay();
     if (!display)
         return 0;
     const Atom property = XInternAtom(display, "_NET_ACTIVE_WINDOW", True);
@@ -52,14 +31,13 @@ uint64_t ActiveWindow()
 
 uint32_t ScreenRootWindow()
 {
-    Display* display = StartupDisplay();
+    Display* display = ProcessDisplay();
     return display ? static_cast<uint32_t>(DefaultRootWindow(display)) : 0;
 }
 
 void ActivateWindow(uint64_t window)
 {
-    DisplayConnection connection;
-    Display* display = connection.Get();
+    Display* display = ProcessDisplay();
     if (!display || window == 0)
         return;
     XEvent event{};
