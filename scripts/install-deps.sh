@@ -21,7 +21,7 @@ packages=(
   dpkg-dev file man-db  # cpack's Debian package with computed dependencies, and its check
   zip unzip python3
   clang libclang-rt-14-dev
-  hyperfine
+  hyperfine strace  # the benchmarks' timings, and their count of X connections
 )
 
 missing=()
