@@ -16,6 +16,7 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace websaver {
@@ -52,6 +53,10 @@ public:
     // the work folder or in the folder the item unpacks into.
     bool ExtractPayloadItem(const std::string& name, const std::string& targetPath,
                             const std::string& targetFolder) override;
+    // The site's range comes from the settings file's "Sites" section
+    // (name + "_1", name + "_2", as in "zippos") and must lie inside the
+    // executable; the site is a ZIP archive read from there in place.
+    SiteState UnpackSite(const std::string& name) override;
     // An item stopped half-way is not given up: it was not at fault.
     void StopExtracting() override;
 
@@ -86,6 +91,9 @@ private:
     // Items that failed once, by lower-case name: another try would write the
     // same bytes again, eat into the budget and fail the same way.
     std::unordered_set<std::string> GivenUp;
+    // What became of each site asked for, by its exact name; a site is
+    // unpacked or refused once in a run.
+    std::unordered_map<std::string, SiteState> Sites;
 };
 
 // What ReadPackageTrailer would set RunAsExe to, found without unpacking
