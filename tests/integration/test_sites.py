@@ -16,6 +16,8 @@ import zlib
 import test_web
 from harness import LoopbackServer, SaverTestCase, WEBSAVER, WEBSAVER_BUILD, wait_until
 
+EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../examples")
+
 # Kept in two halves, as in the other tests that write packages by hand.
 MARKER = b"#2vex" + b"el#"
 MiB = 1 << 20
@@ -228,6 +230,16 @@ class SiteTest(SaverTestCase):
         differing = sum(a != b for a, b in zip(from_package, from_server)) // 3
         self.assertEqual(len(from_package), len(from_server))
         self.assertEqual(differing, 0, f"{differing} pixels differ between the packed and the served deck")
+
+    def test_the_readmes_example_deck_shows_with_its_theme(self):
+        saver = os.path.join(self.user.root, "deck.scr")
+        built = subprocess.run([WEBSAVER_BUILD, "--site", os.path.join(EXAMPLES, "deck"), "--start", "index.html",
+                                os.path.join(EXAMPLES, "deck.ini"), saver], capture_output=True, timeout=120)
+        self.assertEqual(built.returncode, 0, built.stderr)
+        process = self.start(saver, "/s")
+        # The night theme's background, from dist/theme/night.css.
+        self.wait_for_colour((0x1c, 0x2b, 0x36), at=(1000, 740), process=process)
+        self.end(process)
 
     def test_hostile_sites_leave_nothing_and_the_run_goes_on(self):
         victim = os.path.join(self.user.root, "victim")

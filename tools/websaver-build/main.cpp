@@ -56,7 +56,8 @@ What is packed:
 Items are ZIP archives of one member, except mp3, jpg, jpeg, gif, png, zip
 and ogg files and every --plain NAME, which are stored as they are and marked
 in the section "notzip". The packed copy of the settings file lists every
-item's byte range in the section "zippos".
+item's byte range in the section "zippos", and every site's in the section
+"Sites" (NAME_1, NAME_2).
 
 Exit status: 0 when OUTPUT was written; 1 when something is missing (each
 missing file is named) or cannot be read or written; 2 for a wrong command line.
