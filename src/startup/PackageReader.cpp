@@ -156,21 +156,46 @@ SiteState PackageReader::UnpackSite(const std::string& name)
         return SiteState::NotASite;
     if (Stopping.stop_requested())
         return SiteState::Refused;
+
+    // Refused while it is being unpacked, should the main loop ask meanwhile.
+    Sites[name] = SiteState::Refused;
     const std::string what = "site \"" + PrintableMemberName(name) + "\"";
-    SiteState& state = Sites[name];
-    state = SiteState::Refused;
+    const SiteUnpacking result = UnpackSiteFrom(name, first, last, what);
+    switch (result.Result) {
+    case SiteUnpacking::Outcome::Unpacked:
+        log::Debug("%s unpacked into %s%s/", what.c_str(), WorkFolder.c_str(), name.c_str());
+        return Sites[name] = SiteState::Unpacked;
+    case SiteUnpacking::Outcome::Refused:
+        if (!result.Why.empty())
+            log::Warning("%s refused, nothing of it was written: %s", what.c_str(), result.Why.c_str());
+        break;
+    case SiteUnpacking::Outcome::Failed:
+        log::Warning("%s skipped, what it had written is removed again: %s", what.c_str(), result.Why.c_str());
+        break;
+    case SiteUnpacking::Outcome::Stopped:
+        // Not its fault: asked for again, it would be unpacked.
+        log::Debug("%s stopped: the saver is closing", what.c_str());
+        Sites.erase(name);
+        break;
+    }
+    return SiteState::Refused;
+}
+
+SiteUnpacking PackageReader::UnpackSiteFrom(const std::string& name, int64_t first, int64_t last,
+                                            const std::string& what)
+{
     if (const std::string why = WhyNotASiteName(name); !why.empty())
-        return Skipped(what, "its name cannot be a folder's: " + why), state;
+        return {SiteUnpacking::Outcome::Refused, "its name cannot be a folder's: " + why};
     if (first < 0 || last <= first || static_cast<uint64_t>(last) > Executable->Size())
-        return Skipped(what, "its range does not lie inside the package"), state;
+        return {SiteUnpacking::Outcome::Refused, "its range does not lie inside the package"};
     const std::optional<platform::TargetFolder> work = platform::TargetFolder::OpenWithoutFollowing(WorkFolder);
     if (!work)
-        return Skipped(what, "the work folder cannot be opened"), state;
-
+        return {SiteUnpacking::Outcome::Refused, "the work folder cannot be opened"};
     // The folder's path in front of every member: what is left is the room
     // a member's own path has.
     const size_t prefix = WorkFolder.size() + name.size() + 1;
     const size_t room = prefix < MaximumPathBytes ? MaximumPathBytes - prefix : 0;
+
     SiteUnpacking result;
     const auto unpack = [&] {
         const std::lock_guard oneAtATime(Writing);
@@ -188,26 +213,7 @@ SiteState PackageReader::UnpackSite(const std::string& name)
         Background->RunWhileLoopRuns(unpack);
     else
         unpack();
-
-    switch (result.Result) {
-    case SiteUnpacking::Outcome::Unpacked:
-        log::Debug("%s unpacked into %s%s/", what.c_str(), WorkFolder.c_str(), name.c_str());
-        state = SiteState::Unpacked;
-        break;
-    case SiteUnpacking::Outcome::Refused:
-        if (!result.Why.empty())
-            log::Warning("%s refused, nothing of it was written: %s", what.c_str(), result.Why.c_str());
-        break;
-    case SiteUnpacking::Outcome::Failed:
-        log::Warning("%s skipped, what it had written is removed again: %s", what.c_str(), result.Why.c_str());
-        break;
-    case SiteUnpacking::Outcome::Stopped:
-        // Not its fault: asked for again, it would be unpacked.
-        log::Debug("%s stopped: the saver is closing", what.c_str());
-        Sites.erase(name);
-        return SiteState::Refused;
-    }
-    return state;
+    return result;
 }
 
 void PackageReader::StopExtracting()

@@ -3,6 +3,7 @@
 #include "startup/ExtractionBudget.h"
 #include "startup/Folders.h"
 #include "startup/IniFile.h"
+#include "startup/SiteUnpacking.h"
 #include "startup/StartupState.h"
 #include "system/BackgroundWork.h"
 #include "system/PayloadSource.h"
@@ -73,6 +74,9 @@ private:
     // `bound` bytes in all.
     platform::ExtractResult Unpack(const std::string& archivePath, const std::string& targetFolder,
                                    const std::string& what, uint64_t bound);
+    // The site `name` from its range [first, last) of the executable, on the
+    // worker when there is one; `what` names it in log lines.
+    SiteUnpacking UnpackSiteFrom(const std::string& name, int64_t first, int64_t last, const std::string& what);
     // The writing half of ExtractPayloadItem, once the range and the folders
     // are known to be good.
     bool WriteItem(const std::string& name, uint64_t first, uint64_t length, bool plain,
