@@ -169,14 +169,6 @@ std::string Levels(size_t count)
     return path;
 }
 
-std::vector<FixtureMember> ManyMembers(size_t count)
-{
-    std::vector<FixtureMember> members(count);
-    for (size_t i = 0; i < count; ++i)
-        members[i] = {"m/" + std::to_string(i), "", false};
-    return members;
-}
-
 // libzip makes no archive with a name twice: the second name is changed after.
 std::string WithNameTwice(std::string zip)
 {
@@ -191,6 +183,7 @@ struct HostileCase {
     std::vector<FixtureMember> Members;
     std::function<std::string(std::string)> Damage = nullptr; // applied to the archive
     uint64_t Budget = ExtractionBudget::DefaultLimit;
+    size_t EmptyMembers = 0; // that many more, made only when the case runs
 };
 
 class HostileSiteTest : public testing::TestWithParam<HostileCase> {};
@@ -201,6 +194,8 @@ TEST_P(HostileSiteTest, IsRefusedAndLeavesNothing)
 {
     SitePackage package;
     std::vector<FixtureMember> members = GetParam().Members;
+    for (size_t i = 0; i < GetParam().EmptyMembers; ++i)
+        members.push_back({"m/" + std::to_string(i), "", false});
     for (FixtureMember& member : members)
         for (std::string* text : {&member.Name, &member.Content})
             if (text->starts_with("%root%"))
@@ -230,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"DeviceMember", M{{"index.html", "a"}, {"null", "", true, false, S_IFCHR}}},
         HostileCase{"PipeMember", M{{"fifo", "", true, false, S_IFIFO}}},
         HostileCase{"ThirtyThreeLevels", M{{"index.html", "a"}, {Levels(33), "deep"}}},
-        HostileCase{"TooManyMembers", ManyMembers(MaximumSiteMembers + 1)},
+        HostileCase{"TooManyMembers", {}, nullptr, ExtractionBudget::DefaultLimit, MaximumSiteMembers + 1},
         HostileCase{"TwiceTheSameMember", M{{"a.html", "one"}, {"b.html", "two"}}, WithNameTwice},
         HostileCase{"FileAndFolderAtOnce", M{{"a", "file"}, {"a/b.html", "in it"}}},
         HostileCase{"LargerThanDeclared", M{{"big.html", std::string(100000, 'x')}},
