@@ -1,5 +1,7 @@
 #include "startup/SitePath.h"
 
+#include <algorithm>
+
 namespace websaver {
 
 namespace {
@@ -10,20 +12,20 @@ bool IsControl(char c)
 }
 
 // Why one component cannot be a file or folder name ("" when it can).
-std::string WhyNotAComponent(std::string_view component)
+std::string WhyNotAComponent(std::string_view component, size_t longestName)
 {
     if (component.empty())
         return "it has an empty component";
     if (component == "." || component == "..")
         return "it has a \"" + std::string(component) + "\" component";
-    if (component.size() > MaximumNameBytes)
-        return "a component is longer than " + std::to_string(MaximumNameBytes) + " bytes";
+    if (component.size() > longestName)
+        return "a component is longer than the " + std::to_string(longestName) + " bytes a name may have";
     return {};
 }
 
 } // namespace
 
-SitePathCheck CheckSitePath(std::string_view path, size_t room)
+SitePathCheck CheckSitePath(std::string_view path, size_t room, size_t longestName)
 {
     SitePathCheck check;
     const auto refuse = [&](std::string why) {
@@ -49,7 +51,7 @@ SitePathCheck CheckSitePath(std::string_view path, size_t room)
     for (;;) {
         const size_t slash = path.find('/', start);
         const std::string_view component = path.substr(start, slash == std::string_view::npos ? slash : slash - start);
-        if (std::string why = WhyNotAComponent(component); !why.empty())
+        if (std::string why = WhyNotAComponent(component, std::min(longestName, MaximumNameBytes)); !why.empty())
             return refuse(why);
         if (check.Components.size() == MaximumSiteDepth)
             return refuse("it lies more than " + std::to_string(MaximumSiteDepth) + " levels deep");

@@ -29,10 +29,12 @@ struct SitePathCheck {
 // Checks a relative path whose components are separated by '/': no
 // absolute path, no backslash, no drive letter or other ':', no empty, "."
 // or ".." component, no control character, no component longer than
-// MaximumNameBytes, at most MaximumSiteDepth components, and no more than
-// `room` bytes in all (what is left of MaximumPathBytes once the site's own
-// folder is in front).
-SitePathCheck CheckSitePath(std::string_view path, size_t room = MaximumPathBytes);
+// `longestName` (what the file system it goes to allows, MaximumNameBytes at
+// most), at most MaximumSiteDepth components, and no more than `room` bytes
+// in all (what is left of MaximumPathBytes once the site's own folder is in
+// front).
+SitePathCheck CheckSitePath(std::string_view path, size_t room = MaximumPathBytes,
+                            size_t longestName = MaximumNameBytes);
 
 // Why `name` cannot name a site ("" when it can): it must be one usable path
 // component, not "tmp" (the work folder's own subfolder), and fit into a

@@ -53,10 +53,14 @@ INSTANTIATE_TEST_SUITE_P(
                     PathCase{"TooDeep", Levels(33), {}}),
     [](const testing::TestParamInfo<PathCase>& info) { return info.param.Name; });
 
-TEST(SitePathTest, APathMustFitTheRoomLeftBehindTheSitesFolder)
+TEST(SitePathTest, APathMustFitTheRoomLeftBehindTheSitesFolderAndTheFileSystemsNames)
 {
     EXPECT_TRUE(CheckSitePath("abc/def", 7).Refusal.empty());
     EXPECT_FALSE(CheckSitePath("abc/defg", 7).Refusal.empty());
+    EXPECT_TRUE(CheckSitePath("abc/def", MaximumPathBytes, 3).Refusal.empty());
+    EXPECT_FALSE(CheckSitePath("abc/defg", MaximumPathBytes, 3).Refusal.empty());
+    EXPECT_FALSE(CheckSitePath(std::string(256, 'n'), MaximumPathBytes, 1000).Refusal.empty())
+        << "never longer than Linux allows";
 }
 
 struct NameCase {

@@ -55,7 +55,7 @@ std::string Join(const std::vector<std::string>& components, size_t count)
 
 // Checks every member before anything is written; a plan with a refusal
 // writes nothing.
-SitePlan PlanSite(const platform::ZipReader& archive, size_t room)
+SitePlan PlanSite(const platform::ZipReader& archive, size_t room, size_t longestName)
 {
     SitePlan plan;
     const uint64_t count = archive.MemberCount();
@@ -85,7 +85,7 @@ SitePlan PlanSite(const platform::ZipReader& archive, size_t room)
         std::string_view path = member->Name;
         if (folder && path.ends_with('/'))
             path.remove_suffix(1);
-        SitePathCheck check = CheckSitePath(path, room);
+        SitePathCheck check = CheckSitePath(path, room, longestName);
         if (!check.Refusal.empty()) {
             plan.Refusal = Quoted(*member) + " cannot be unpacked: " + check.Refusal;
             return plan;
@@ -193,7 +193,7 @@ SiteUnpacking UnpackSiteArchive(platform::ZipReader& archive, const platform::Ta
                                 const std::stop_token& stop)
 {
     using Outcome = SiteUnpacking::Outcome;
-    const SitePlan plan = PlanSite(archive, room);
+    const SitePlan plan = PlanSite(archive, room, work.LongestName());
     if (!plan.Refusal.empty())
         return {Outcome::Refused, plan.Refusal};
     if (!claim(plan.Cost))

@@ -25,7 +25,8 @@ struct SiteUnpacking {
 
 // Unpacks the site archive into the subfolder `name` of `work`, keeping the
 // members' relative paths. Every member is checked first (CheckSitePath with
-// `room`, no links, devices or other special members, at most
+// `room` and the names `work`'s file system allows, no links, devices or
+// other special members, at most
 // MaximumSiteMembers) and the whole site is weighed with `claim`, the bytes
 // its files and folders take on disk at least, before anything is written.
 // Folders are made 0700 and files 0600, each beneath its parent's

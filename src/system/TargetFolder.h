@@ -2,6 +2,7 @@
 
 #include "system/ReadOnlyFile.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <stop_token>
@@ -116,6 +117,9 @@ public:
     // The room left on the folder's file system; nullopt when it cannot be
     // told.
     std::optional<FileSystemSpace> Space() const;
+    // The longest file name the folder's file system takes, in bytes (255
+    // when it does not say).
+    size_t LongestName() const;
 
 private:
     explicit TargetFolder(int fd) : Fd(fd) {}

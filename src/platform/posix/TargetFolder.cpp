@@ -342,6 +342,12 @@ void TargetFolder::RemoveSubfolders(const std::vector<std::string>& kept) const
     RemoveSubfoldersAt(Fd, identities.data(), identities.size(), NoDeadline);
 }
 
+size_t TargetFolder::LongestName() const
+{
+    const long longest = ::fpathconf(Fd, _PC_NAME_MAX);
+    return longest > 0 ? static_cast<size_t>(longest) : NAME_MAX;
+}
+
 std::optional<FileSystemSpace> TargetFolder::Space() const
 {
     struct statvfs info {};
