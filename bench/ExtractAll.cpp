@@ -1,6 +1,7 @@
 // Benchmark helper, not part of the saver: opens a packaged saver the way the
-// runtime does and extracts every item of its index into a work folder, so
-// that bench/extract.sh can time extraction on its own.
+// runtime does and extracts every item of its index and unpacks every site
+// into a work folder, so that bench/extract.sh and bench/sites.sh can time
+// extraction on their own.
 
 #include "startup/PackageReader.h"
 
@@ -27,6 +28,11 @@ int main(int argc, char** argv)
             continue;
         const std::string name = key.substr(0, key.size() - 2);
         failed += reader.ExtractPayloadItem(name, folders.WorkFolder + name, "") ? 0 : 1;
+    }
+    for (const std::string& key : settings.SectionKeys("Sites")) {
+        if (key.size() < 2 || key.compare(key.size() - 2, 2, "_1") != 0)
+            continue;
+        failed += reader.UnpackSite(key.substr(0, key.size() - 2)) == SiteState::Unpacked ? 0 : 1;
     }
     if (!state.PackageFound || failed) {
         std::fprintf(stderr, "websaver-bench-extract: %d items failed\n", failed);

@@ -1,8 +1,10 @@
 // The whole input is one item reference, resolved as a packaged and as an
-// unpackaged saver would. Nothing may crash, and a packaged saver may only
-// ever ask for files directly inside its work folder.
+// unpackaged saver would. Nothing may crash, a packaged saver may only ever
+// ask for files directly inside its work folder, and a reference into a
+// packed site (every name is one here) never leads out of the site's folder.
 
 #include "content/ItemReference.h"
+#include "startup/SitePath.h"
 #include "system/PayloadSource.h"
 
 #include <cstdint>
@@ -24,8 +26,28 @@ public:
             std::abort();
         return false;
     }
+    websaver::SiteState UnpackSite(const std::string& name) override
+    {
+        if (!websaver::WhyNotASiteName(name).empty())
+            return websaver::SiteState::NotASite;
+        Site = name;
+        return websaver::SiteState::Unpacked;
+    }
     void StopExtracting() override {}
+
+    std::string Site; // the site asked for last, if any
 };
+
+// A resolved page of the site: its folder, then a usable path inside it.
+void CheckInsideSite(const std::string& reference, const std::string& site)
+{
+    const std::string folder = std::string(WorkFolder) + site + "/";
+    if (reference.rfind(folder, 0) != 0)
+        std::abort();
+    const std::string inside = reference.substr(folder.size());
+    if (!inside.empty() && !websaver::CheckSitePath(inside).Refusal.empty())
+        std::abort();
+}
 
 } // namespace
 
@@ -37,7 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::string reference(reinterpret_cast<const char*>(data), size);
         const ItemContext context{packaged, WorkFolder, "/nonexistent-websaver-fuzz/exe/",
                                   "/nonexistent-websaver-fuzz/install/", &payload};
+        payload.Site.clear();
         ResolveItem(reference, context);
+        if (!payload.Site.empty())
+            CheckInsideSite(reference, payload.Site);
     }
     return 0;
 }

@@ -90,7 +90,7 @@ int ShowPages(SaverProcess& process, PayloadSource* payload, CloseDeadline& clos
     } detacher{window};
     window.SetBrowserEvents(form);
     window.SetCloseHandler([&form, &closeDeadline, cleanup = PlanWorkFolderCleanup(process.Folder)] {
-        closeDeadline.Start(cleanup.Empty, cleanup.Remove);
+        closeDeadline.Start(cleanup.Prune, cleanup.Empty, cleanup.Remove);
         form.FormClose();
     });
     MonitorWatch monitors([&form] { form.MonitorsChanged(); });

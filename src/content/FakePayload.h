@@ -22,6 +22,10 @@ public:
 
     std::map<std::string, std::string> Items;
     std::vector<Request> Requests;
+    // The package's sites and what unpacking them gives; the files of an
+    // unpacked one are the test's to write.
+    std::map<std::string, SiteState> Sites;
+    std::vector<std::string> SiteRequests;
     bool Stopped = false;
 
     bool ExtractPayloadItem(const std::string& name, const std::string& targetPath,
@@ -33,6 +37,12 @@ public:
             return false;
         std::ofstream(targetPath, std::ios::binary) << item->second;
         return true;
+    }
+    SiteState UnpackSite(const std::string& name) override
+    {
+        SiteRequests.push_back(name);
+        const auto site = Sites.find(name);
+        return site == Sites.end() ? SiteState::NotASite : site->second;
     }
     void StopExtracting() override { Stopped = true; }
 };

@@ -1,5 +1,6 @@
 #include "content/ItemReference.h"
 
+#include "startup/SitePath.h"
 #include "system/Log.h"
 #include "system/PayloadSource.h"
 
@@ -34,10 +35,33 @@ bool IsUnsafeFileName(const std::string& name)
     return name.empty() || name == "." || name == "..";
 }
 
+// A page of a site the package holds is looked for in the site's folder,
+// which is unpacked on first use; nullopt when the reference names no site
+// of the package.
+std::optional<bool> LookUpInSite(std::string& reference, const ItemContext& context)
+{
+    const std::optional<SitePage> page = SitePageOf(reference);
+    if (!page || !context.Payload)
+        return std::nullopt;
+    const SiteState site = context.Payload->UnpackSite(page->Site);
+    if (site == SiteState::NotASite)
+        return std::nullopt;
+    if (!page->Usable) {
+        // Never a path that leads out of the site.
+        log::Debug("%s names no file a site can hold", reference.c_str());
+        reference = context.WorkFolder + page->Site + "/";
+        return false;
+    }
+    reference = context.WorkFolder + page->Site + "/" + page->Path;
+    return site == SiteState::Unpacked && FileExists(reference);
+}
+
 // In a package every file is looked for by its bare name in the work folder
-// and extracted there on first use.
+// and extracted there on first use, unless it is a page of a packed site.
 bool LookUpInPackage(std::string& reference, const std::string& payloadName, const ItemContext& context)
 {
+    if (const std::optional<bool> inSite = LookUpInSite(reference, context))
+        return *inSite;
     const std::string name = ReferenceFileName(reference);
     reference = context.WorkFolder + name;
     if (IsUnsafeFileName(name))
@@ -92,6 +116,20 @@ std::string RestoreEquals(const std::string& reference)
         i += pair ? 1 : 0;
     }
     return restored;
+}
+
+std::optional<SitePage> SitePageOf(const std::string& reference)
+{
+    if (IsAbsolute(reference))
+        return std::nullopt;
+    const size_t separator = reference.find_first_of("\\/");
+    if (separator == std::string::npos)
+        return std::nullopt;
+    SitePage page{reference.substr(0, separator), reference.substr(separator + 1), false};
+    for (char& c : page.Path)
+        c = c == '\\' ? '/' : c;
+    page.Usable = CheckSitePath(page.Path).Refusal.empty();
+    return page;
 }
 
 std::string StripPrefix(std::string& reference, const std::string& prefix, bool update)

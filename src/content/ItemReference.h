@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace websaver {
@@ -38,5 +39,17 @@ std::string ReferenceFileName(const std::string& reference);
 
 // Every "**" turned back into "=": settings keys cannot hold '='.
 std::string RestoreEquals(const std::string& reference);
+
+// A reference that may name a file of a packed site: a relative path whose
+// first component is the site's name, "deck/css/site.css" (or with '\').
+struct SitePage {
+    std::string Site;
+    std::string Path;  // the rest, '/' between its components
+    bool Usable;       // false when the rest is no usable path inside a site
+};
+
+// The site page a reference (prefix removed, "=" restored) names; nullopt
+// when it is absolute or has no folder part.
+std::optional<SitePage> SitePageOf(const std::string& reference);
 
 } // namespace websaver

@@ -123,6 +123,59 @@ INSTANTIATE_TEST_SUITE_P(
         ResolveCase{"LowerCasePrefixIsPlain", false, {}, "(url) x.htm", "%exe%sample/(url) x.htm", false, {}}),
     [](const testing::TestParamInfo<ResolveCase>& info) { return info.param.Name; });
 
+struct SiteCase {
+    const char* Name;
+    bool Packaged;
+    std::string Reference;
+    std::string Expected;
+    bool Exists;
+    std::vector<std::string> SitesAskedFor;
+    std::vector<std::string> ItemsAskedFor;
+};
+
+class SiteResolveTest : public ItemReferenceTest, public testing::WithParamInterface<SiteCase> {};
+
+// The package holds the site "deck", unpacked with its folders, and the site
+// "broken", which was refused.
+TEST_P(SiteResolveTest, APageOfASiteIsFoundInTheSitesFolder)
+{
+    const SiteCase& c = GetParam();
+    Root.Write("work/deck/index.html", "x");
+    Root.Write("work/deck/dist/theme/black.css", "x");
+    Context.PackageFound = c.Packaged;
+    Payload.Sites = {{"deck", SiteState::Unpacked}, {"broken", SiteState::Refused}};
+
+    std::string reference = c.Reference;
+    EXPECT_EQ(ResolveItem(reference, Context), c.Exists);
+    EXPECT_EQ(reference, Expand(c.Expected));
+    EXPECT_EQ(Payload.SiteRequests, c.SitesAskedFor);
+    std::vector<std::string> items;
+    for (const auto& request : Payload.Requests)
+        items.push_back(request.Name);
+    EXPECT_EQ(items, c.ItemsAskedFor);
+}
+
+using N = std::vector<std::string>;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SiteResolveTest,
+    testing::Values(
+        SiteCase{"Page", true, "deck/index.html", "%work%deck/index.html", true, N{"deck"}, {}},
+        SiteCase{"NestedWithWindowsSeparators", true, "(File) deck\\dist\\theme\\black.css",
+                 "%work%deck/dist/theme/black.css", true, N{"deck"}, {}},
+        SiteCase{"MissingPage", true, "deck/gone.html", "%work%deck/gone.html", false, N{"deck"}, {}},
+        SiteCase{"RefusedSite", true, "broken/index.html", "%work%broken/index.html", false, N{"broken"}, {}},
+        SiteCase{"PathOutOfTheSite", true, "deck/../../outside.html", "%work%deck/", false, N{"deck"}, {}},
+        SiteCase{"AbsoluteInsideTheSite", true, "deck//etc/passwd", "%work%deck/", false, N{"deck"}, {}},
+        SiteCase{"NoSuchSiteIsAnItemByBareName", true, "other/page.htm", "%work%page.htm", false, N{"other"},
+                 N{"page.htm"}},
+        SiteCase{"SiteNamesKeepTheirCase", true, "Deck/index.html", "%work%index.html", false, N{"Deck"},
+                 N{"index.html"}},
+        SiteCase{"BareNameAsksForNoSite", true, "index.html", "%work%index.html", false, {}, N{"index.html"}},
+        SiteCase{"AbsolutePathAsksForNoSite", true, "/deck/index.html", "%work%index.html", false, {}, N{"index.html"}},
+        SiteCase{"WithoutAPackageNoSite", false, "deck/index.html", "%exe%sample/deck/index.html", false, {}, {}}),
+    [](const testing::TestParamInfo<SiteCase>& info) { return info.param.Name; });
+
 TEST(ItemReferenceHelpersTest, StripPrefixAndNames)
 {
     std::string reference = "(File) a.htm";

@@ -44,6 +44,22 @@ void EmptyFolder(const std::string& folder)
         opened->RemoveFiles();
 }
 
+void PruneFolder(const std::string& folder, const std::vector<std::string>& kept)
+{
+    const std::optional<platform::TargetFolder> opened = platform::TargetFolder::OpenWithoutFollowing(folder);
+    if (!opened)
+        return;
+    const std::string inside = folder.ends_with('/') ? folder : folder + "/";
+    std::vector<std::string> keptNames;
+    for (std::string path : kept) {
+        while (path.ends_with('/'))
+            path.pop_back();
+        if (FolderOfPath(path) == inside)
+            keptNames.push_back(FileNameOfPath(path));
+    }
+    opened->RemoveSubfolders(keptNames);
+}
+
 void ListFiles(const std::string& folder, const std::string& pattern, std::vector<std::string>& names)
 {
     names.clear();

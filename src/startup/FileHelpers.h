@@ -11,6 +11,11 @@ namespace websaver {
 // that cannot go stays.
 void EmptyFolder(const std::string& folder);
 
+// Removes every subfolder of `folder`, each with all it holds, never
+// following a symlink, except those among `kept` (paths ending with '/').
+// Files stay. Errors are ignored: what cannot go stays.
+void PruneFolder(const std::string& folder, const std::vector<std::string>& kept);
+
 // Clears `names`, then adds the name of every file in `folder` that matches the
 // wildcard `pattern` (`*` and `?`, ASCII case ignored; "*.*" matches every
 // name), hidden files included, in the order the file system reports them.

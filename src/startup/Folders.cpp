@@ -65,7 +65,7 @@ WorkFolderCleanupPlan PlanWorkFolderCleanup(const Folders& folders)
 {
     if (folders.WorkFolder.empty() || folders.WorkFolder == UnusableFolder)
         return {};
-    WorkFolderCleanupPlan plan{{folders.WorkFolder, folders.WorkFolder + "tmp/"}, {}};
+    WorkFolderCleanupPlan plan{{folders.WorkFolder}, {folders.WorkFolder, folders.WorkFolder + "tmp/"}, {}};
     if (folders.WorkFolderIsPrivateFallback)
         plan.Remove = {folders.WorkFolder + "tmp", folders.WorkFolder};
     return plan;
@@ -74,6 +74,8 @@ WorkFolderCleanupPlan PlanWorkFolderCleanup(const Folders& folders)
 void CleanWorkFolder(const Folders& folders)
 {
     const WorkFolderCleanupPlan plan = PlanWorkFolderCleanup(folders);
+    for (const std::string& folder : plan.Prune)
+        PruneFolder(folder, plan.Empty);
     for (const std::string& folder : plan.Empty)
         EmptyFolder(folder);
     for (const std::string& folder : plan.Remove) {

@@ -52,14 +52,19 @@ enum class WorkFolderChoice { Shared, OwnOnly };
 // nor emptied. Each refusal is logged with the rule it broke.
 void CreateWorkFolder(const FolderRoots& roots, WorkFolderChoice choice, Folders& folders);
 
-// Empties the work folder and its "tmp" subfolder, never through a symlink;
-// a fallback folder made for this run alone is removed as well, and so are
-// the stand-ins for the user's folders.
+// Empties the work folder and its "tmp" subfolder, never through a symlink:
+// their files go, and the work folder's other subfolders, the sites
+// unpacked there (by this run or one that ended without its clean-up), go
+// with all they hold. A fallback folder made for this run alone is removed
+// as well, and so are the stand-ins for the user's folders.
 void CleanWorkFolder(const Folders& folders);
 
 // What CleanWorkFolder does, for a clean-up prepared ahead of time: the
-// folders it empties of files, then those it removes once empty, in order.
+// folders whose subfolders go whole (all but those that are themselves in
+// Empty), the folders it empties of files, then those it removes once
+// empty, in order.
 struct WorkFolderCleanupPlan {
+    std::vector<std::string> Prune;
     std::vector<std::string> Empty;
     std::vector<std::string> Remove;
 };

@@ -120,15 +120,21 @@ TEST_F(FoldersTest, ARunWithoutTheGuardLeavesTheSharedFolderAlone)
 
 TEST_F(FoldersTest, CleanWorkFolderEmptiesButKeepsTheFolders)
 {
+    TempFolder victim;
+    victim.Write("keep.txt", "keep");
     Folders folders;
     CreateWorkFolder(Roots(), WorkFolderChoice::Shared, folders);
-    Temp.Write(folders.WorkFolder.substr(Temp.Path().size()) + "set.ini", "x");
-    Temp.Write(folders.WorkFolder.substr(Temp.Path().size()) + "set.ini~", "x");
-    Temp.Write(folders.WorkFolder.substr(Temp.Path().size()) + "tmp/part", "x");
+    const std::string work = folders.WorkFolder.substr(Temp.Path().size());
+    Temp.Write(work + "set.ini", "x");
+    Temp.Write(work + "set.ini~", "x");
+    Temp.Write(work + "tmp/part", "x");
+    // Sites unpacked there go whole; a link in one goes as a link.
+    Temp.Write(work + "deck/dist/theme/black.css", "x");
+    fs::create_directory_symlink(victim.Path(), folders.WorkFolder + "deck/dist/linked");
+    Temp.Write(work + "old-site/index.html", "x");
     CleanWorkFolder(folders);
-    EXPECT_TRUE(fs::is_directory(folders.WorkFolder + "tmp"));
-    EXPECT_TRUE(fs::is_empty(folders.WorkFolder + "tmp"));
-    EXPECT_EQ(std::distance(fs::directory_iterator(folders.WorkFolder), fs::directory_iterator()), 1);
+    EXPECT_EQ(Snapshot(folders.WorkFolder), (std::map<std::string, std::string>{{"tmp", "/"}}));
+    EXPECT_EQ(Snapshot(victim.Path()), (std::map<std::string, std::string>{{"keep.txt", "keep"}}));
 }
 
 TEST_F(FoldersTest, CleanUpNeverFollowsASymlinkedTmpSubfolder)

@@ -2,7 +2,11 @@
 
 #include "startup/FileHelpers.h"
 #include "startup/PackageTrailer.h"
+#include "startup/SitePath.h"
+#include "startup/SiteUnpacking.h"
 #include "system/Log.h"
+
+#include <algorithm>
 
 namespace websaver {
 
@@ -10,6 +14,7 @@ namespace {
 
 constexpr const char* PayloadIndexSection = "zippos";
 constexpr const char* PlainItemSection = "notzip";
+constexpr const char* SitesSection = "Sites";
 
 constexpr uint64_t Unbounded = UINT64_MAX;
 
@@ -132,6 +137,83 @@ bool PackageReader::ExtractPayloadItem(const std::string& name, const std::strin
     }
     GivenUp.insert(AsciiLower(name));
     return false;
+}
+
+SiteState PackageReader::UnpackSite(const std::string& name)
+{
+    if (!Executable)
+        return SiteState::NotASite;
+    if (const auto known = Sites.find(name); known != Sites.end())
+        return known->second;
+    // Keys match without regard to case; a site's folder name does not.
+    const std::vector<std::string> keys = Settings.SectionKeys(SitesSection);
+    if (std::find(keys.begin(), keys.end(), name + "_1") == keys.end())
+        return SiteState::NotASite;
+    // As for items, a site whose offsets are absent or 0 does not exist.
+    const int64_t first = Settings.ReadInteger(SitesSection, name + "_1", 0);
+    const int64_t last = Settings.ReadInteger(SitesSection, name + "_2", 0);
+    if (first == 0 || last == 0)
+        return SiteState::NotASite;
+    if (Stopping.stop_requested())
+        return SiteState::Refused;
+
+    // Refused while it is being unpacked, should the main loop ask meanwhile.
+    Sites[name] = SiteState::Refused;
+    const std::string what = "site \"" + PrintableMemberName(name) + "\"";
+    const SiteUnpacking result = UnpackSiteFrom(name, first, last, what);
+    switch (result.Result) {
+    case SiteUnpacking::Outcome::Unpacked:
+        log::Debug("%s unpacked into %s%s/", what.c_str(), WorkFolder.c_str(), name.c_str());
+        return Sites[name] = SiteState::Unpacked;
+    case SiteUnpacking::Outcome::Refused:
+        if (!result.Why.empty())
+            log::Warning("%s refused, nothing of it was written: %s", what.c_str(), result.Why.c_str());
+        break;
+    case SiteUnpacking::Outcome::Failed:
+        log::Warning("%s skipped, what it had written is removed again: %s", what.c_str(), result.Why.c_str());
+        break;
+    case SiteUnpacking::Outcome::Stopped:
+        // Not its fault: asked for again, it would be unpacked.
+        log::Debug("%s stopped: the saver is closing", what.c_str());
+        Sites.erase(name);
+        break;
+    }
+    return SiteState::Refused;
+}
+
+SiteUnpacking PackageReader::UnpackSiteFrom(const std::string& name, int64_t first, int64_t last,
+                                            const std::string& what)
+{
+    if (const std::string why = WhyNotASiteName(name); !why.empty())
+        return {SiteUnpacking::Outcome::Refused, "its name cannot be a folder's: " + why};
+    if (first < 0 || last <= first || static_cast<uint64_t>(last) > Executable->Size())
+        return {SiteUnpacking::Outcome::Refused, "its range does not lie inside the package"};
+    const std::optional<platform::TargetFolder> work = platform::TargetFolder::OpenWithoutFollowing(WorkFolder);
+    if (!work)
+        return {SiteUnpacking::Outcome::Refused, "the work folder cannot be opened"};
+    // The folder's path in front of every member: what is left is the room
+    // a member's own path has.
+    const size_t prefix = WorkFolder.size() + name.size() + 1;
+    const size_t room = prefix < MaximumPathBytes ? MaximumPathBytes - prefix : 0;
+
+    SiteUnpacking result;
+    const auto unpack = [&] {
+        const std::lock_guard oneAtATime(Writing);
+        std::optional<platform::ZipReader> archive = platform::ZipReader::Open(
+            *Executable, static_cast<uint64_t>(first), static_cast<uint64_t>(last - first));
+        if (!archive) {
+            result = {SiteUnpacking::Outcome::Refused, "it is not a readable archive"};
+            return;
+        }
+        result = UnpackSiteArchive(
+            *archive, *work, name, room, [&](uint64_t bytes) { return Claim(*work, bytes, what); },
+            Stopping.get_token());
+    };
+    if (Background)
+        Background->RunWhileLoopRuns(unpack);
+    else
+        unpack();
+    return result;
 }
 
 void PackageReader::StopExtracting()

@@ -3,6 +3,7 @@
 #include "startup/ExtractionBudget.h"
 #include "startup/Folders.h"
 #include "startup/IniFile.h"
+#include "startup/SiteUnpacking.h"
 #include "startup/StartupState.h"
 #include "system/BackgroundWork.h"
 #include "system/PayloadSource.h"
@@ -16,6 +17,7 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace websaver {
@@ -52,6 +54,10 @@ public:
     // the work folder or in the folder the item unpacks into.
     bool ExtractPayloadItem(const std::string& name, const std::string& targetPath,
                             const std::string& targetFolder) override;
+    // The site's range comes from the settings file's "Sites" section
+    // (name + "_1", name + "_2", as in "zippos") and must lie inside the
+    // executable; the site is a ZIP archive read from there in place.
+    SiteState UnpackSite(const std::string& name) override;
     // An item stopped half-way is not given up: it was not at fault.
     void StopExtracting() override;
 
@@ -68,6 +74,9 @@ private:
     // `bound` bytes in all.
     platform::ExtractResult Unpack(const std::string& archivePath, const std::string& targetFolder,
                                    const std::string& what, uint64_t bound);
+    // The site `name` from its range [first, last) of the executable, on the
+    // worker when there is one; `what` names it in log lines.
+    SiteUnpacking UnpackSiteFrom(const std::string& name, int64_t first, int64_t last, const std::string& what);
     // The writing half of ExtractPayloadItem, once the range and the folders
     // are known to be good.
     bool WriteItem(const std::string& name, uint64_t first, uint64_t length, bool plain,
@@ -86,6 +95,9 @@ private:
     // Items that failed once, by lower-case name: another try would write the
     // same bytes again, eat into the budget and fail the same way.
     std::unordered_set<std::string> GivenUp;
+    // What became of each site asked for, by its exact name; a site is
+    // unpacked or refused once in a run.
+    std::unordered_map<std::string, SiteState> Sites;
 };
 
 // What ReadPackageTrailer would set RunAsExe to, found without unpacking

@@ -2,11 +2,13 @@
 
 #include "system/ReadOnlyFile.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace websaver::platform {
 
@@ -90,6 +92,15 @@ public:
     // A file that will become `name`; nullopt when `name` is not a bare file
     // name (empty, ".", "..", holding '/' or a NUL byte) or cannot be made.
     std::optional<PendingFile> Create(const std::string& name) const;
+    // A file written under `name` itself from the start, for a folder that
+    // this run has just made and nobody else writes into: nullopt when
+    // anything lies under `name` already. Dropped without a commit, it is
+    // removed like any other.
+    std::optional<PendingFile> CreateNew(const std::string& name) const;
+    // The subfolder `name`, made with mode 0700 when missing; nullopt when
+    // `name` is not a bare file name or what lies there is not a folder (a
+    // symlink to one included).
+    std::optional<TargetFolder> OpenOrMakeFolder(const std::string& name) const;
     // `name` opened for reading; a symlink is refused.
     std::optional<ReadOnlyFile> OpenForReading(const std::string& name) const;
     // Removes the file or symlink `name`; true when nothing is left under it.
@@ -97,9 +108,18 @@ public:
     // Removes every file and symlink directly inside the folder; subfolders
     // and what they hold stay. A file that cannot go stays too.
     void RemoveFiles() const;
+    // Removes `name` with everything beneath it, never following a link;
+    // true when nothing is left under it.
+    bool RemoveTree(const std::string& name) const;
+    // Removes every subfolder, each with all it holds, but those named in
+    // `kept`; files stay.
+    void RemoveSubfolders(const std::vector<std::string>& kept) const;
     // The room left on the folder's file system; nullopt when it cannot be
     // told.
     std::optional<FileSystemSpace> Space() const;
+    // The longest file name the folder's file system takes, in bytes (255
+    // when it does not say).
+    size_t LongestName() const;
 
 private:
     explicit TargetFolder(int fd) : Fd(fd) {}

@@ -27,9 +27,10 @@ LastPageHandOff ChooseLastPageHandOff(const std::string& currentPage);
 // A page of the package lies in the work folder, which is emptied when the
 // saver ends, before the user's browser gets to read it. The page and the
 // web content unpacked beside it (documents, styles, scripts, pictures, fonts)
-// are copied into `keepFolder`, which outlives the run; the path of the copy
-// comes back. Any other page, or one that cannot be copied, comes back as it
-// is.
+// are copied into `keepFolder`, which outlives the run; for a page of a
+// packed site, that is the site's web content with its folders. The path of
+// the copy comes back. Any other page, or one that cannot be copied, comes
+// back as it is.
 std::string KeepPackagePage(const std::string& page, const Folders& folders, const std::string& keepFolder);
 
 } // namespace websaver

@@ -192,6 +192,38 @@ TEST_F(ShutdownTest, PackagePageIsCopiedSoItOutlivesTheWorkFolder)
         EXPECT_FALSE(std::filesystem::exists(LastPageFolder + left)) << left;
 }
 
+TEST_F(ShutdownTest, APageOfAPackedSiteIsKeptWithTheSitesFolders)
+{
+    TempFolder work;
+    TempFolder cache;
+    TempFolder outside;
+    outside.Write("secret.css", "secret");
+    work.Write("deck/index.html", "<link href=dist/theme/black.css>");
+    work.Write("deck/dist/theme/black.css", "css");
+    work.Write("deck/fonts/deck.otf", "font");
+    work.Write("deck/tools/run.sh", "#!/bin/sh");
+    work.Write("flat.png", "not the site's");
+    std::filesystem::create_symlink(outside.Path() + "secret.css", work.Path() + "deck/dist/linked.css");
+    LastPageFolder = cache.Path() + "last-page/";
+    // What an earlier run kept goes.
+    cache.Write("last-page/old-site/page.html", "old");
+    Process.Folder.WorkFolder = work.Path();
+    Process.Setting.WebLastPage = true;
+    Make();
+    State.Sequence.CurrentPage = work.Path() + "deck/index.html";
+    Form->Closing().HandOffLastPage();
+
+    EXPECT_EQ(Desk.Launched, std::vector<std::string>{"page " + LastPageFolder + "deck/index.html"});
+    EXPECT_EQ(Snapshot(LastPageFolder), (std::map<std::string, std::string>{
+                                            {"deck", "/"},
+                                            {"deck/index.html", "<link href=dist/theme/black.css>"},
+                                            {"deck/dist", "/"},
+                                            {"deck/dist/theme", "/"},
+                                            {"deck/dist/theme/black.css", "css"},
+                                            {"deck/fonts", "/"},
+                                            {"deck/fonts/deck.otf", "font"}}));
+}
+
 TEST_F(ShutdownTest, APackagedPageOfAnyTypeIsKeptAndOpenedAsAPage)
 {
     TempFolder work;

@@ -165,7 +165,8 @@ class PackageTest(SaverTestCase):
     def test_builder_help_documents_every_option(self):
         result = self.build("--help")
         self.assertEqual(result.returncode, 0)
-        for option in (b"--runtime", b"--content", b"--plain", b"--add", b"zippos", b"notzip", b"SETTINGS OUTPUT"):
+        for option in (b"--runtime", b"--content", b"--plain", b"--add", b"--site", b"--start", b"zippos", b"notzip",
+                       b"Sites", b"SETTINGS OUTPUT"):
             self.assertIn(option, result.stdout)
         self.assertEqual(self.build("--bogus", "a", "b").returncode, 2)
 

@@ -46,6 +46,8 @@ std::string MakeZip(const std::vector<FixtureMember>& members)
         zip_file_set_mtime(zip, i, FixedMemberTime, 0);
         if (m.Symlink)
             zip_file_set_external_attributes(zip, i, 0, ZIP_OPSYS_UNIX, (S_IFLNK | 0777u) << 16);
+        else if (m.UnixType)
+            zip_file_set_external_attributes(zip, i, 0, ZIP_OPSYS_UNIX, (m.UnixType | 0644u) << 16);
     }
     if (zip_close(zip) != 0)
         throw std::runtime_error("libzip cannot write the archive");

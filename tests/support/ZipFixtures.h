@@ -13,6 +13,8 @@ struct FixtureMember {
     bool Deflated = true;
     // A symlink member (made on Unix); Content is its target.
     bool Symlink = false;
+    // Another type of Unix member (S_IFCHR, S_IFDIR ...), when not 0.
+    unsigned UnixType = 0;
 };
 
 // A ZIP archive holding `members` in order, made with libzip.

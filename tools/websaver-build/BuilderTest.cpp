@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <sys/stat.h>
 
 using namespace websaver;
 using namespace websaver::build;
@@ -16,6 +18,8 @@ using namespace websaver::test;
 namespace fs = std::filesystem;
 
 namespace {
+
+using Files = std::map<std::string, std::string>;
 
 struct NamingCase {
     const char* Name;
@@ -169,6 +173,136 @@ TEST_F(BuildFixture, MarkerInFrontOfTheTrailerIsPushedOutOfTheWindow)
     EXPECT_EQ(Extracted("none", "none"), "");
     EXPECT_EQ(Folder.SettingsFile, Folder.WorkFolder + "ocean.ini");
     EXPECT_EQ(Loaded.ReadInteger("Set", "WebInterval", 0), 4);
+}
+
+// A site folder in the content area: a deck whose page links its styles in
+// subfolders.
+Files DeckFiles()
+{
+    return {{"index.html", "<link rel=stylesheet href=\"dist/reveal.css\">"},
+            {"dist/reveal.css", "h1{}"},
+            {"dist/theme/black.css", std::string(5000, 'b')},
+            {"dist/plugin/highlight/monokai.css", "pre{}"},
+            {"img/logo.png", "PNG bytes"}};
+}
+
+std::string WriteFolder(const TempFolder& root, const std::string& folder, const Files& files)
+{
+    for (const auto& [path, content] : files)
+        root.Write(folder + "/" + path, content);
+    return root.Path() + folder;
+}
+
+TEST_F(BuildFixture, ASiteIsPackedWholeAndUnpacksAsItsFolderWas)
+{
+    Settings("[Set]\r\nWebInterval=4\r\n[Web]\r\nslides/dist/reveal.css=0\r\n(File) slides\\img\\logo.png=1\r\n"
+             "[Sites]\r\nold_1=5\r\nold_2=50\r\n");
+    const std::string source = WriteFolder(Content, "my-deck", DeckFiles());
+    Request.Sites = {ParseSiteArgument(source + "=slides")};
+    Request.Sites[0].StartPages = {"./index.html"};
+
+    ASSERT_EQ(BuildPackage(Request), std::vector<std::string>{});
+    Extracted("none", "none");
+    ASSERT_TRUE(Reader);
+    EXPECT_EQ(Reader->UnpackSite("slides"), SiteState::Unpacked);
+    EXPECT_EQ(Reader->UnpackSite("old"), SiteState::NotASite) << "an earlier build's site is forgotten";
+    Files expected;
+    for (const auto& [path, content] : DeckFiles())
+        expected["slides/" + path] = content;
+    Files unpacked;
+    for (const auto& [path, content] : Snapshot(Folder.WorkFolder))
+        if (path.starts_with("slides/") && content != "/")
+            unpacked[path] = content;
+    EXPECT_EQ(unpacked, expected);
+    // The start page joins the Web list; pages of the site are no items.
+    EXPECT_EQ(Loaded.SectionKeys("Web"), (std::vector<std::string>{"slides/dist/reveal.css",
+                                                                   "(File) slides\\img\\logo.png",
+                                                                   "slides/index.html"}));
+    EXPECT_TRUE(Loaded.SectionKeys("zippos").empty());
+}
+
+struct SiteProblemCase {
+    const char* Name;
+    std::function<void(const TempFolder& content, BuildRequest& request)> Arrange;
+    std::string Problem; // a part of the one problem reported
+};
+
+class SiteProblemTest : public BuildFixture, public testing::WithParamInterface<SiteProblemCase> {};
+
+TEST_P(SiteProblemTest, IsNamedAndNothingIsWritten)
+{
+    Settings("[Web]\r\ndeck/index.html=1\r\n");
+    Request.Sites = {ParseSiteArgument(WriteFolder(Content, "deck", DeckFiles()))};
+    GetParam().Arrange(Content, Request);
+    const std::vector<std::string> problems = BuildPackage(Request);
+    ASSERT_EQ(problems.size(), 1u) << testing::PrintToString(problems);
+    EXPECT_NE(problems[0].find(GetParam().Problem), std::string::npos) << problems[0];
+    EXPECT_EQ(Snapshot(Out.Path()), (std::map<std::string, std::string>{{"work", "/"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SiteProblemTest,
+    testing::Values(
+        SiteProblemCase{"LinkInTheSite",
+                        [](const TempFolder& content, BuildRequest&) {
+                            fs::create_symlink("/etc/passwd", content.Path() + "deck/dist/passwd");
+                        },
+                        "dist/passwd is a symbolic link"},
+        SiteProblemCase{"SpecialFileInTheSite",
+                        [](const TempFolder& content, BuildRequest&) {
+                            ASSERT_EQ(::mkfifo((content.Path() + "deck/pipe").c_str(), 0600), 0);
+                        },
+                        "pipe is a device, a pipe or another special file"},
+        SiteProblemCase{"PathTheRuntimeRefuses",
+                        [](const TempFolder& content, BuildRequest&) { content.Write("deck/a:b.html", ""); },
+                        "a:b.html cannot be unpacked where the saver runs"},
+        SiteProblemCase{"EntryNamesNoFileOfTheSite",
+                        [](const TempFolder& content, BuildRequest&) {
+                            content.Write("ocean.ini", "[Web]\r\ndeck/gone.html=1\r\n");
+                        },
+                        "missing content file: deck/gone.html"},
+        SiteProblemCase{"StartPageNotInTheSite",
+                        [](const TempFolder&, BuildRequest& request) { request.Sites[0].StartPages = {"../x.html"}; },
+                        "start page ../x.html is not a file of the site"},
+        SiteProblemCase{"NameTheRuntimeRefuses",
+                        [](const TempFolder& content, BuildRequest& request) {
+                            request.Sites[0].Name = "tmp";
+                            content.Write("ocean.ini", "[Web]\r\ntmp/index.html=1\r\n");
+                        },
+                        "the site name \"tmp\" cannot be used"},
+        SiteProblemCase{"TwoSitesOfOneName",
+                        [](const TempFolder& content, BuildRequest& request) {
+                            const std::string other = WriteFolder(content, "other", DeckFiles());
+                            request.Sites.push_back(ParseSiteArgument(other + "=DECK"));
+                        },
+                        "two sites are named \"DECK\""},
+        SiteProblemCase{"NameOfAPackedFile",
+                        [](const TempFolder& content, BuildRequest& request) {
+                            content.Write("ocean.ini", "[Web]\r\ndeck/index.html=1\r\nDeck=1\r\n");
+                            content.Write("Deck", "a page");
+                            (void)request;
+                        },
+                        "is also the name of a packed file"},
+        SiteProblemCase{"EmptyFolder",
+                        [](const TempFolder& content, BuildRequest& request) {
+                            fs::create_directory(content.Path() + "empty");
+                            request.Sites = {ParseSiteArgument(content.Path() + "empty")};
+                            content.Write("ocean.ini", "[Set]\r\n");
+                        },
+                        "holds no file"}),
+    [](const testing::TestParamInfo<SiteProblemCase>& info) { return info.param.Name; });
+
+TEST(SiteArgumentTest, TheNameIsTheFoldersOwnUnlessGiven)
+{
+    using Parsed = std::vector<std::string>; // folder, name
+    const auto parsed = [](const std::string& argument) {
+        const SiteRequest site = ParseSiteArgument(argument);
+        return Parsed{site.Folder, site.Name};
+    };
+    EXPECT_EQ(parsed("decks/intro"), (Parsed{"decks/intro", "intro"}));
+    EXPECT_EQ(parsed("decks/intro/"), (Parsed{"decks/intro/", "intro"}));
+    EXPECT_EQ(parsed("decks/intro=talk"), (Parsed{"decks/intro", "talk"}));
+    EXPECT_EQ(parsed("."), (Parsed{".", fs::current_path().filename().string()}));
 }
 
 } // namespace

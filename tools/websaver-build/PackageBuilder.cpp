@@ -1,26 +1,30 @@
 #include "PackageBuilder.h"
 
 #include "PayloadNames.h"
+#include "SitePacking.h"
+#include "content/ItemReference.h"
 #include "startup/FileHelpers.h"
 #include "startup/IniFile.h"
 #include "startup/PackageTrailer.h"
+#include "startup/SitePath.h"
 #include "system/Files.h"
+#include "system/PrivateFolder.h"
 #include "system/ReadOnlyFile.h"
 #include "system/TargetFolder.h"
 #include "system/ZipArchive.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <set>
 
 namespace websaver::build {
 
+namespace fs = std::filesystem;
+
 namespace {
 
 const char* const ContentSections[] = {"Pictures", "Music", "Flash", "Video", "Web"};
-
-// Formats that deflate cannot shrink are stored as they are.
-const std::set<std::string> CompressedExtensions = {".mp3", ".jpg", ".jpeg", ".gif", ".png", ".zip", ".ogg"};
 
 constexpr uint64_t PageSize = 4096;
 
@@ -29,12 +33,6 @@ struct SourcedItem {
     std::string SourcePath;
     bool Plain = false;
 };
-
-std::string Extension(const std::string& name)
-{
-    const size_t dot = name.rfind('.');
-    return dot == std::string::npos ? std::string() : AsciiLower(name.substr(dot));
-}
 
 // Collects the items to pack, once per payload name (the runtime's keys
 // ignore case). Items whose source file is missing are reported when
@@ -58,7 +56,7 @@ public:
                 Problems.push_back("missing content file: " + item.SourceName + " (looked for " + sourcePath + ")");
             return;
         }
-        bool plain = CompressedExtensions.count(Extension(item.SourceName)) > 0;
+        bool plain = DeflateCannotShrink(item.SourceName);
         for (const std::string& name : Request.Plain)
             plain = plain || AsciiLower(name) == AsciiLower(item.PayloadName) ||
                     AsciiLower(name) == AsciiLower(item.SourceName);
@@ -87,10 +85,85 @@ bool AppendItem(const SourcedItem& item, platform::PendingFile& output)
 // point into this saver.
 void ForgetEarlierIndex(IniFile& settings)
 {
-    for (const char* section : {"zippos", "notzip"})
+    for (const char* section : {"zippos", "notzip", "Sites"})
         for (const std::string& key : settings.SectionKeys(section))
             settings.WriteString(section, key, "0");
 }
+
+struct CollectedSite {
+    SiteRequest Request;
+    // Empty when the site has problems of its own: its pages are then not
+    // reported again.
+    std::optional<SiteContent> Content;
+};
+
+// Collects every site asked for and checks its name; each problem is named.
+std::vector<CollectedSite> CollectSites(const BuildRequest& request, std::vector<std::string>& problems)
+{
+    std::vector<CollectedSite> sites;
+    std::set<std::string> names;
+    for (const SiteRequest& site : request.Sites) {
+        CollectedSite& collected = sites.emplace_back(CollectedSite{site, std::nullopt});
+        if (const std::string why = WhyNotASiteName(site.Name); !why.empty()) {
+            problems.push_back("the site name \"" + site.Name + "\" cannot be used: " + why +
+                               "; give another with --site " + site.Folder + "=NAME");
+            continue;
+        }
+        if (!names.insert(AsciiLower(site.Name)).second) {
+            problems.push_back("two sites are named \"" + site.Name + "\" (names ignore case)");
+            continue;
+        }
+        collected.Content = CollectSite(site, problems);
+        if (!collected.Content)
+            continue;
+        for (const std::string& page : site.StartPages)
+            if (!collected.Content->Paths.contains(fs::path(page).lexically_normal().generic_string()))
+                problems.push_back("start page " + page + " is not a file of the site " + site.Folder);
+    }
+    return sites;
+}
+
+// The site that a content entry names a page of, with that page; null when
+// the entry is no page of a site being packed.
+const CollectedSite* SiteOfEntry(const std::string& entry, const std::vector<CollectedSite>& sites, SitePage& page)
+{
+    std::string reference = RestoreEquals(entry);
+    StripPrefix(reference, FilePrefix, true);
+    if (reference.find("://") != std::string::npos)
+        return nullptr;
+    const std::optional<SitePage> found = SitePageOf(reference);
+    if (!found)
+        return nullptr;
+    for (const CollectedSite& site : sites) {
+        if (site.Request.Name == found->Site) {
+            page = *found;
+            return &site;
+        }
+    }
+    return nullptr;
+}
+
+// Settings keys cannot hold '=', which references store as "**".
+std::string StoredForm(const std::string& reference)
+{
+    std::string stored;
+    for (const char c : reference)
+        stored += c == '=' ? std::string("**") : std::string(1, c);
+    return stored;
+}
+
+// A folder of the builder's own beside the output, for the site archives
+// it makes on the way; it goes with everything in it.
+struct ScratchFolder {
+    std::optional<std::string> Path;
+    ~ScratchFolder()
+    {
+        if (Path) {
+            std::error_code ignored;
+            fs::remove_all(*Path, ignored);
+        }
+    }
+};
 
 } // namespace
 
@@ -107,19 +180,49 @@ std::vector<std::string> BuildPackage(const BuildRequest& request)
     IniFile settings = IniFile::Parse(*text);
 
     ItemList list(request);
+    const std::vector<CollectedSite> sites = CollectSites(request, list.Problems);
+    for (const CollectedSite& site : sites) {
+        for (const std::string& page : site.Request.StartPages) {
+            const std::string path = fs::path(page).lexically_normal().generic_string();
+            if (site.Content && site.Content->Paths.contains(path))
+                settings.WriteString("Web", StoredForm(site.Request.Name + "/" + path), "1");
+        }
+    }
+    // A page of a site is found in the site's folder at run time, not
+    // packed on its own.
+    const auto addEntry = [&](const std::string& entry, bool required) {
+        SitePage page;
+        const CollectedSite* site = SiteOfEntry(entry, sites, page);
+        if (!site)
+            list.AddEntry(ItemForEntry(entry), required);
+        else if (required && site->Content && (!page.Usable || !site->Content->Paths.contains(page.Path)))
+            list.Problems.push_back("missing content file: " + entry + " (the site " + site->Request.Name +
+                                    " packed from " + site->Request.Folder + " holds no " + page.Path + ")");
+    };
     for (const char* section : ContentSections)
         for (const std::string& key : settings.SectionKeys(section))
             if (settings.ReadBool(section, key, true))
-                list.AddEntry(ItemForEntry(key), true);
+                addEntry(key, true);
     list.AddEntry(ItemForFile("blackpage.html"), false);
     list.AddEntry(ItemForFile("readme.txt"), false);
-    list.AddEntry(ItemForEntry(settings.ReadString("Set", "Build_BannerImage", "2vexelbanner.jpg")), false);
-    list.AddEntry(ItemForEntry(settings.ReadString("Set", "Build_StaticImage", "")), false);
+    addEntry(settings.ReadString("Set", "Build_BannerImage", "2vexelbanner.jpg"), false);
+    addEntry(settings.ReadString("Set", "Build_StaticImage", ""), false);
     for (const std::string& path : request.Added) {
         if (const auto item = ItemForFile(path))
             list.Add(*item, path, true);
         else
             list.Problems.push_back("not a file name: " + path);
+    }
+    // A site's folder and a file unpacked beside it cannot share a name.
+    for (const CollectedSite& site : sites) {
+        const std::string name = AsciiLower(site.Request.Name);
+        bool clash = name == AsciiLower(settingsName);
+        for (const SourcedItem& item : list.Items)
+            clash = clash || name == AsciiLower(item.Item.MemberName);
+        if (clash)
+            list.Problems.push_back("the site name \"" + site.Request.Name +
+                                    "\" is also the name of a packed file; give another with --site " +
+                                    site.Request.Folder + "=NAME");
     }
     if (!list.Problems.empty())
         return list.Problems;
@@ -150,6 +253,28 @@ std::vector<std::string> BuildPackage(const BuildRequest& request)
         settings.WriteInteger("zippos", item.Item.PayloadName + "_2", static_cast<int32_t>(last));
         if (item.Plain)
             settings.WriteBool("notzip", item.Item.PayloadName, true);
+    }
+
+    ScratchFolder scratch;
+    if (!sites.empty() && !(scratch.Path = platform::CreateFreshPrivateFolder(FolderOfPath(request.Output),
+                                                                              ".websaver-build-")))
+        return {"cannot make a folder for the site archives beside " + request.Output};
+    for (const CollectedSite& site : sites) {
+        const std::string archivePath = *scratch.Path + site.Request.Name + ".zip";
+        if (!platform::WriteZipArchive(archivePath, site.Content->Members))
+            return {"cannot pack the site " + site.Request.Folder};
+        const auto archive = platform::ReadOnlyFile::Open(archivePath);
+        if (!archive || !output->Append(std::string((PageSize - output->Written() % PageSize) % PageSize, '\0')))
+            return {"cannot write " + request.Output};
+        const uint64_t first = output->Written();
+        if (!output->AppendRange(*archive, 0, archive->Size()))
+            return {"cannot write " + request.Output};
+        const uint64_t last = output->Written();
+        if (last > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()))
+            return {"the package passes 2 GiB, which a saver cannot address; pack less"};
+        settings.WriteInteger("Sites", site.Request.Name + "_1", static_cast<int32_t>(first));
+        settings.WriteInteger("Sites", site.Request.Name + "_2", static_cast<int32_t>(last));
+        fs::remove(archivePath);
     }
 
     const auto archive = platform::ZipSingleMember(settingsName, settings.Serialize());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SitePacking.h"
+
 #include <string>
 #include <vector>
 
@@ -13,11 +15,16 @@ struct BuildRequest {
     std::string Output;        // the packaged saver to write
     std::vector<std::string> Plain; // payload or file names to store unzipped
     std::vector<std::string> Added; // further files, packed under their bare names
+    std::vector<SiteRequest> Sites; // folders packed whole, each keeping its subfolders
 };
 
-// Writes the packaged saver: the runtime, every payload item, then the
-// trailer with the settings archive, whose copy of the settings file lists
-// each item's range in "zippos" and the unzipped ones in "notzip". The
+// Writes the packaged saver: the runtime, every payload item, every site (a
+// ZIP archive of its files under their paths inside it), then the trailer
+// with the settings archive, whose copy of the settings file lists each
+// item's range in "zippos", the unzipped ones in "notzip" and each site's
+// range in "Sites" (name + "_1", name + "_2"). Entries that name a page of a
+// site ("NAME/path") must name a file of it, and are not packed on their
+// own; each site's start pages are added to the Web list. The
 // author's settings file is not changed. Returns what went wrong, one line
 // each (missing files by name); empty when the saver was written.
 std::vector<std::string> BuildPackage(const BuildRequest& request);

@@ -2,6 +2,9 @@
 
 #include "content/ItemReference.h"
 #include "startup/FileHelpers.h"
+#include "startup/IniFile.h"
+
+#include <set>
 
 namespace websaver::build {
 
@@ -44,6 +47,14 @@ std::optional<PackedItem> ItemForEntry(const std::string& entry)
     const std::string looksFor = ReferenceFileName(WithoutPrefix(restored, FilePrefix));
     const std::string source = ReferenceFileName(WithoutPrefix(WithoutPrefix(restored, FilePrefix), FavoritesPrefix));
     return Checked({ReferenceFileName(entry), looksFor, source});
+}
+
+bool DeflateCannotShrink(const std::string& fileName)
+{
+    static const std::set<std::string> Compressed = {".mp3", ".jpg", ".jpeg", ".gif", ".png", ".zip", ".ogg"};
+    const std::string name = FileNameOfPath(fileName);
+    const size_t dot = name.rfind('.');
+    return dot != std::string::npos && Compressed.contains(AsciiLower(name.substr(dot)));
 }
 
 std::optional<PackedItem> ItemForFile(const std::string& path)

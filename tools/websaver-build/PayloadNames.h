@@ -18,6 +18,11 @@ struct PackedItem {
 // package, and references with no file name.
 std::optional<PackedItem> ItemForEntry(const std::string& entry);
 
+// Whether a file of this name is of a format that deflate cannot shrink
+// (pictures, sound, archives, fonts already compressed), so is packed as it
+// is.
+bool DeflateCannotShrink(const std::string& fileName);
+
 // A file packed under its own bare name, the text after the last '/' of
 // its path (an added file, blackpage.html).
 std::optional<PackedItem> ItemForFile(const std::string& path);

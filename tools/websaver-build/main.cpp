@@ -26,6 +26,16 @@ Options:
                   may be given more than once
   --add FILE      also pack FILE, under its bare file name; may be given more
                   than once
+  --site DIR[=NAME]
+                  pack the folder DIR whole, with its subfolders, as the site
+                  NAME (default: DIR's own name); at run time it is unpacked
+                  into the folder NAME of the saver's work folder, so entries
+                  name its pages as NAME/path/page.html. Every file beneath DIR
+                  is packed; links and special files are refused. May be given
+                  more than once
+  --start PAGE    add the page PAGE of the site given just before (a path
+                  inside DIR, such as index.html) to the Web list, as the
+                  entry NAME/PAGE; may be given more than once
   --help          show this text
 
 What is packed:
@@ -40,11 +50,14 @@ What is packed:
   - blackpage.html, readme.txt, the banner picture (Build_BannerImage, default
     2vexelbanner.jpg) and the static preview picture (Build_StaticImage), when
     they are in the content folder;
-  - every --add FILE.
+  - every --add FILE;
+  - every --site DIR, as one item of its own; an entry whose folder part
+    begins with a site's NAME names a file of that site, which must exist.
 Items are ZIP archives of one member, except mp3, jpg, jpeg, gif, png, zip
 and ogg files and every --plain NAME, which are stored as they are and marked
 in the section "notzip". The packed copy of the settings file lists every
-item's byte range in the section "zippos".
+item's byte range in the section "zippos", and every site's in the section
+"Sites" (NAME_1, NAME_2).
 
 Exit status: 0 when OUTPUT was written; 1 when something is missing (each
 missing file is named) or cannot be read or written; 2 for a wrong command line.
@@ -68,8 +81,8 @@ int main(int argc, char** argv)
             std::fputs(Usage, stdout);
             return 0;
         }
-        const bool takesValue =
-            argument == "--runtime" || argument == "--content" || argument == "--plain" || argument == "--add";
+        const bool takesValue = argument == "--runtime" || argument == "--content" || argument == "--plain" ||
+                                argument == "--add" || argument == "--site" || argument == "--start";
         if (takesValue) {
             if (i + 1 >= argc)
                 return WrongUsage(argument + " needs a value");
@@ -80,6 +93,12 @@ int main(int argc, char** argv)
                 request.ContentFolder = value;
             else if (argument == "--plain")
                 request.Plain.push_back(value);
+            else if (argument == "--site")
+                request.Sites.push_back(build::ParseSiteArgument(value));
+            else if (argument == "--start" && request.Sites.empty())
+                return WrongUsage("--start names a page of the --site given before it");
+            else if (argument == "--start")
+                request.Sites.back().StartPages.push_back(value);
             else
                 request.Added.push_back(value);
         } else if (argument.size() > 1 && argument[0] == '-') {

@@ -1,5 +1,6 @@
 #include "system/ZipArchive.h"
 
+#include <cstdio>
 #include <fcntl.h>
 #include <memory>
 #include <span>
@@ -74,37 +75,67 @@ uint64_t SaturatingSum(const std::vector<UsableMember>& members)
     return total;
 }
 
+// Appends the member's bytes to `file`, never more than it declares.
+ZipReader::Copy CopyMemberInto(zip_t* zip, zip_uint64_t index, uint64_t declaredSize, PendingFile& file,
+                               std::span<char> buffer, const std::stop_token& stop)
+{
+    std::unique_ptr<zip_file_t, decltype(&zip_fclose)> member(zip_fopen_index(zip, index, 0), zip_fclose);
+    if (!member)
+        return ZipReader::Copy::Damaged;
+    const uint64_t start = file.Written();
+    for (;;) {
+        if (stop.stop_requested())
+            return ZipReader::Copy::Stopped;
+        const zip_int64_t got = zip_fread(member.get(), buffer.data(), buffer.size());
+        if (got < 0)
+            return ZipReader::Copy::Damaged;
+        if (got == 0)
+            break;
+        // libzip inflates past the size a member declares, so a member that
+        // says it is small is stopped before it writes more than it claimed.
+        if (static_cast<uint64_t>(got) > declaredSize - (file.Written() - start))
+            return ZipReader::Copy::Damaged;
+        if (!file.Append(std::string_view(buffer.data(), static_cast<size_t>(got))))
+            return ZipReader::Copy::WriteFailed;
+    }
+    // libzip checks the CRC at the end of the data and reports a mismatch
+    // when the member is closed.
+    if (zip_fclose(member.release()) != 0 || file.Written() - start != declaredSize)
+        return ZipReader::Copy::Damaged;
+    return ZipReader::Copy::Done;
+}
+
 bool ExtractMember(zip_t* zip, const UsableMember& usable, const TargetFolder& folder, std::span<char> buffer,
                    const std::stop_token& stop)
 {
     if (!usable.Sized)
         return false;
-    std::unique_ptr<zip_file_t, decltype(&zip_fclose)> member(zip_fopen_index(zip, usable.Index, 0), zip_fclose);
-    if (!member)
-        return false;
     std::optional<PendingFile> file = folder.Create(usable.Name);
     if (!file)
         return false;
-    for (;;) {
-        if (stop.stop_requested())
-            return false;
-        const zip_int64_t got = zip_fread(member.get(), buffer.data(), buffer.size());
-        if (got < 0)
-            return false;
-        if (got == 0)
-            break;
-        // libzip inflates past the size a member declares, so a member that
-        // says it is small is stopped before it writes more than it claimed.
-        if (static_cast<uint64_t>(got) > usable.DeclaredSize - file->Written())
-            return false;
-        if (!file->Append(std::string_view(buffer.data(), static_cast<size_t>(got))))
-            return false;
+    return CopyMemberInto(zip, usable.Index, usable.DeclaredSize, *file, buffer, stop) == ZipReader::Copy::Done &&
+           file->Commit();
+}
+
+ZipMember::Type TypeOf(zip_t* zip, zip_uint64_t index)
+{
+    zip_uint8_t system = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(zip, index, 0, &system, &attributes) != 0)
+        return ZipMember::Type::Special;
+    if (system != ZIP_OPSYS_UNIX)
+        return ZipMember::Type::File;
+    switch ((attributes >> 16) & S_IFMT) {
+    case 0:
+    case S_IFREG:
+        return ZipMember::Type::File;
+    case S_IFDIR:
+        return ZipMember::Type::Folder;
+    case S_IFLNK:
+        return ZipMember::Type::Link;
+    default:
+        return ZipMember::Type::Special;
     }
-    // libzip checks the CRC at the end of the data and reports a mismatch
-    // when the member is closed.
-    if (zip_fclose(member.release()) != 0 || file->Written() != usable.DeclaredSize)
-        return false;
-    return file->Commit();
 }
 
 } // namespace
@@ -144,6 +175,112 @@ ExtractResult ExtractZipFlattened(const ReadOnlyFile& archive, const TargetFolde
             damaged = true;
     }
     return damaged ? ExtractResult::Incomplete : ExtractResult::Complete;
+}
+
+struct ZipReader::Archive {
+    ZipHandle Zip{nullptr, zip_discard};
+    std::unique_ptr<char[]> Buffer = std::make_unique_for_overwrite<char[]>(BufferSize);
+};
+
+ZipReader::ZipReader(std::unique_ptr<Archive> archive) : Opened(std::move(archive)) {}
+ZipReader::ZipReader(ZipReader&& other) noexcept = default;
+ZipReader::~ZipReader() = default;
+
+std::optional<ZipReader> ZipReader::Open(const ReadOnlyFile& file, uint64_t offset, uint64_t length)
+{
+    if (length == 0 || length > static_cast<uint64_t>(INT64_MAX))
+        return std::nullopt;
+    const int fd = ::fcntl(file.Descriptor(), F_DUPFD_CLOEXEC, 0);
+    FILE* stream = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
+    if (!stream) {
+        if (fd >= 0)
+            ::close(fd);
+        return std::nullopt;
+    }
+    zip_error_t error;
+    zip_error_init(&error);
+    // The source owns the stream from here and reads only the stretch.
+    zip_source_t* source = zip_source_filep_create(stream, offset, static_cast<zip_int64_t>(length), &error);
+    if (!source) {
+        zip_error_fini(&error);
+        std::fclose(stream);
+        return std::nullopt;
+    }
+    // The stricter checks compare every local header with its central
+    // directory entry and refuse an archive where they disagree.
+    zip_t* zip = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    zip_error_fini(&error);
+    if (!zip) {
+        zip_source_free(source);
+        return std::nullopt;
+    }
+    auto archive = std::make_unique<Archive>();
+    archive->Zip.reset(zip);
+    return ZipReader(std::move(archive));
+}
+
+uint64_t ZipReader::MemberCount() const
+{
+    const zip_int64_t count = zip_get_num_entries(Opened->Zip.get(), 0);
+    return count < 0 ? 0 : static_cast<uint64_t>(count);
+}
+
+std::optional<ZipMember> ZipReader::Member(uint64_t index) const
+{
+    zip_t* zip = Opened->Zip.get();
+    const char* stored = zip_get_name(zip, index, ZIP_FL_ENC_RAW);
+    zip_stat_t declared;
+    zip_stat_init(&declared);
+    if (!stored || zip_stat_index(zip, index, 0, &declared) != 0)
+        return std::nullopt;
+    ZipMember member;
+    member.Name = stored;
+    member.Kind = TypeOf(zip, index);
+    member.Sized = (declared.valid & ZIP_STAT_SIZE) != 0;
+    member.DeclaredSize = member.Sized ? static_cast<uint64_t>(declared.size) : 0;
+    const bool plainMethod = (declared.valid & ZIP_STAT_COMP_METHOD) &&
+                             (declared.comp_method == ZIP_CM_STORE || declared.comp_method == ZIP_CM_DEFLATE);
+    const bool encrypted = !(declared.valid & ZIP_STAT_ENCRYPTION_METHOD) ||
+                           declared.encryption_method != ZIP_EM_NONE;
+    member.Supported = plainMethod && !encrypted;
+    return member;
+}
+
+ZipReader::Copy ZipReader::CopyMember(uint64_t index, const ZipMember& member, PendingFile& file,
+                                     const std::stop_token& stop)
+{
+    if (!member.Sized || !member.Supported)
+        return Copy::Damaged;
+    return CopyMemberInto(Opened->Zip.get(), index, member.DeclaredSize, file,
+                          std::span<char>(Opened->Buffer.get(), BufferSize), stop);
+}
+
+bool WriteZipArchive(const std::string& path, const std::vector<ZipInput>& members)
+{
+    int error = 0;
+    zip_t* zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_EXCL, &error);
+    if (!zip)
+        return false;
+    ZipHandle owner(zip, zip_discard);
+    for (const ZipInput& input : members) {
+        zip_source_t* source = zip_source_file(zip, input.SourcePath.c_str(), 0, -1);
+        if (!source)
+            return false;
+        const zip_int64_t index = zip_file_add(zip, input.Name.c_str(), source, ZIP_FL_ENC_GUESS);
+        if (index < 0) {
+            zip_source_free(source);
+            return false;
+        }
+        if (zip_set_file_compression(zip, static_cast<zip_uint64_t>(index),
+                                     input.Deflated ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0) != 0)
+            return false;
+    }
+    // zip_close writes beside `path` and renames at the end: a failure
+    // leaves nothing there.
+    if (zip_close(zip) != 0)
+        return false;
+    owner.release();
+    return true;
 }
 
 std::optional<std::string> ZipSingleMember(const std::string& memberName, std::string_view content)

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <sys/stat.h>
 
 using namespace websaver::platform;
 using namespace websaver::test;
@@ -192,6 +193,47 @@ TEST(ZipArchiveTest, AMemberPastTheFileSizeLimitCostsOnlyItself)
     }
     EXPECT_EQ(result, ExtractResult::Incomplete);
     EXPECT_EQ(Snapshot(root.Path() + "out"), (Files{{"small.htm", "small"}}));
+}
+
+// A site archive is read where it lies inside the package, with whatever
+// comes before and after it.
+TEST(ZipReaderTest, ReadsAnArchiveInPlaceAndSaysWhatEachMemberIs)
+{
+    const std::string zip = MakeZip({{"dist/reveal.css", "h1{}"},
+                                     {"img/", "", false, false, S_IFDIR},
+                                     {"link", "/etc/passwd", true, true},
+                                     {"null", "", true, false, S_IFCHR},
+                                     {"plain.txt", std::string(3000, 'p'), false}});
+    TempFolder root;
+    const auto file = ReadOnlyFile::Open(root.Write("ocean.scr", std::string(1000, 'E') + zip + "#trailer"));
+    ASSERT_TRUE(file);
+    EXPECT_FALSE(ZipReader::Open(*file, 1000, zip.size() - 10)) << "a stretch that cuts the archive short";
+    EXPECT_FALSE(ZipReader::Open(*file, 0, 500));
+    auto reader = ZipReader::Open(*file, 1000, zip.size());
+    ASSERT_TRUE(reader);
+    ASSERT_EQ(reader->MemberCount(), 5u);
+    std::vector<std::pair<std::string, ZipMember::Type>> kinds;
+    for (uint64_t i = 0; i < reader->MemberCount(); ++i) {
+        const auto member = reader->Member(i);
+        ASSERT_TRUE(member);
+        kinds.emplace_back(member->Name, member->Kind);
+    }
+    using T = ZipMember::Type;
+    EXPECT_EQ(kinds, (std::vector<std::pair<std::string, T>>{
+                         {"dist/reveal.css", T::File}, {"img/", T::Folder}, {"link", T::Link}, {"null", T::Special},
+                         {"plain.txt", T::File}}));
+
+    auto folder = TargetFolder::Open(root.Path());
+    ASSERT_TRUE(folder);
+    for (const uint64_t index : {0u, 4u}) {
+        const auto member = reader->Member(index);
+        auto written = folder->CreateNew(std::to_string(index));
+        ASSERT_TRUE(member && written);
+        EXPECT_EQ(reader->CopyMember(index, *member, *written, {}), ZipReader::Copy::Done);
+        ASSERT_TRUE(written->Commit());
+    }
+    EXPECT_EQ(ReadFile(root.Path() + "0"), "h1{}");
+    EXPECT_EQ(ReadFile(root.Path() + "4"), std::string(3000, 'p'));
 }
 
 } // namespace

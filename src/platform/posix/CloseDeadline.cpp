@@ -1,5 +1,6 @@
 #include "platform/posix/CloseDeadline.h"
 
+#include "platform/posix/TreeRemoval.h"
 #include "system/Log.h"
 
 #include <algorithm>
@@ -89,6 +90,8 @@ struct CloseDeadline::Expiry {
     std::chrono::milliseconds Limit;
     std::atomic<int> ExitCode{NotFinished};
     bool Started = false;
+    std::vector<int> FoldersToPrune;
+    std::vector<FolderIdentity> FoldersKept;
     std::vector<int> FoldersToEmpty;
     std::vector<std::string> FoldersToRemove;
     int MessageFd = -1;
@@ -101,6 +104,10 @@ struct CloseDeadline::Expiry {
     {
         int code = ExitCode.load();
         if (code == NotFinished) {
+            const uint64_t pruneDeadline =
+                MonotonicNanoseconds() + static_cast<uint64_t>(std::chrono::nanoseconds(PruneLimit).count());
+            for (const int folder : FoldersToPrune)
+                RemoveSubfoldersAt(folder, FoldersKept.data(), FoldersKept.size(), pruneDeadline);
             for (const int folder : FoldersToEmpty)
                 RemoveFilesAt(folder);
             for (const std::string& folder : FoldersToRemove)
@@ -120,19 +127,30 @@ CloseDeadline::CloseDeadline(std::chrono::milliseconds limit) : State(new Expiry
     State->Limit = limit;
 }
 
-void CloseDeadline::Start(const std::vector<std::string>& toEmpty, const std::vector<std::string>& toRemove)
+void CloseDeadline::Start(const std::vector<std::string>& toPrune, const std::vector<std::string>& toEmpty,
+                          const std::vector<std::string>& toRemove)
 {
     if (State->Started)
         return;
     State->Started = true;
+    // Never through a symlink, as every other emptying of these folders.
+    const auto openExactly = [](std::string path) {
+        while (path.size() > 1 && path.back() == '/')
+            path.pop_back();
+        return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    };
+    for (const std::string& path : toPrune) {
+        if (const int fd = openExactly(path); fd >= 0)
+            State->FoldersToPrune.push_back(fd);
+    }
     for (const std::string& path : toEmpty) {
-        // Never through a symlink, as every other emptying of these folders.
-        std::string exact = path;
-        while (exact.size() > 1 && exact.back() == '/')
-            exact.pop_back();
-        const int fd = ::open(exact.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd >= 0)
-            State->FoldersToEmpty.push_back(fd);
+        const int fd = openExactly(path);
+        struct stat info {};
+        if (fd < 0)
+            continue;
+        State->FoldersToEmpty.push_back(fd);
+        if (::fstat(fd, &info) == 0)
+            State->FoldersKept.push_back({info.st_dev, info.st_ino});
     }
     State->FoldersToRemove = toRemove;
     State->MessageFd = OpenMessageChannel(State->Way);

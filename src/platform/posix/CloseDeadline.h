@@ -15,7 +15,8 @@ namespace websaver::platform {
 // (the allocator's, GLib's) or be stuck writing to a standard error that
 // nobody reads. So the thread only uses what Start prepared (descriptors,
 // a formatted message) through calls that take no lock: it empties the
-// folders, writes the message without waiting and ends.
+// folders (sites unpacked into them included, within a time bound), writes
+// the message without waiting and ends.
 //
 // Made by main, which outlives every window, so that it can say when its own
 // clean-up is done.
@@ -25,11 +26,20 @@ public:
     CloseDeadline(const CloseDeadline&) = delete;
     CloseDeadline& operator=(const CloseDeadline&) = delete;
 
-    // Starts the count; only the first call counts. The folders in `toEmpty`
-    // are opened now, so that the thread empties these folders and no others
-    // (files only, subfolders stay); those in `toRemove` are then removed if
-    // empty. A deadline that cannot start is logged; the close goes on.
-    void Start(const std::vector<std::string>& toEmpty, const std::vector<std::string>& toRemove);
+    // Starts the count; only the first call counts. The folders in
+    // `toPrune` and `toEmpty` are opened now, so that the thread works on
+    // these folders and no others: the subfolders of those in `toPrune` go
+    // with all they hold, except those that are in `toEmpty` themselves, for
+    // at most PruneLimit; then the files of those in `toEmpty` go; then
+    // those in `toRemove` are removed if empty. A deadline that cannot start
+    // is logged; the close goes on.
+    void Start(const std::vector<std::string>& toPrune, const std::vector<std::string>& toEmpty,
+               const std::vector<std::string>& toRemove);
+
+    // The longest the thread spends on removing subfolders: a tree too large
+    // to go in that time is left for the next run's clean-up, so that the
+    // process still ends soon after its deadline.
+    static constexpr std::chrono::milliseconds PruneLimit{1000};
 
     // The process's own clean-up is done and it ends with `exitCode`. A
     // deadline that still fires (an exit handler that hangs) empties nothing

@@ -73,8 +73,10 @@ TEST_P(CloseDeadlineTest, EndsTheProcessWhateverHangs)
     TempFolder root;
     root.Write("work/item.htm", "unpacked");
     root.Write("work/tmp/part", "unpacked");
-    root.Write("outside", "kept");
-    fs::create_symlink(root.Path() + "outside", root.Path() + "work/link");
+    root.Write("work/site/css/deep/site.css", "unpacked");
+    root.Write("outside/page.html", "kept");
+    fs::create_symlink(root.Path() + "outside/page.html", root.Path() + "work/link");
+    fs::create_directory_symlink(root.Path() + "outside", root.Path() + "work/site/css/linked");
     fs::create_directory(root.Path() + "fallback");
     const auto [reader, writer] = ErrorPipe(test.Error);
 
@@ -83,7 +85,8 @@ TEST_P(CloseDeadlineTest, EndsTheProcessWhateverHangs)
     if (child == 0) {
         ::dup2(writer, STDERR_FILENO);
         CloseDeadline deadline(std::chrono::milliseconds(100));
-        deadline.Start({root.Path() + "work/"}, {root.Path() + "fallback"});
+        deadline.Start({root.Path() + "work/"}, {root.Path() + "work/", root.Path() + "work/tmp/"},
+                       {root.Path() + "fallback"});
         if (test.FinishedFirst)
             deadline.Finish(0);
         for (;;)
@@ -96,9 +99,11 @@ TEST_P(CloseDeadlineTest, EndsTheProcessWhateverHangs)
     EXPECT_EQ(left.contains("work/item.htm"), !test.Emptied);
     EXPECT_EQ(left.contains("work/link"), !test.Emptied);
     EXPECT_EQ(left.contains("fallback"), !test.Emptied);
-    // Files only, and never through a link.
-    EXPECT_TRUE(left.contains("work/tmp/part"));
-    EXPECT_TRUE(left.contains("outside"));
+    EXPECT_EQ(left.contains("work/tmp/part"), !test.Emptied);
+    EXPECT_EQ(left.contains("work/site"), !test.Emptied);
+    // A folder that is emptied itself stays, and no link is followed.
+    EXPECT_TRUE(left.contains("work/tmp"));
+    EXPECT_EQ(left.at("outside/page.html"), "kept");
     if (test.Error == StandardError::Read) {
         char told[256] = {};
         ASSERT_GT(::read(reader, told, sizeof told - 1), 0);

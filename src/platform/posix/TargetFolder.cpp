@@ -1,5 +1,7 @@
 #include "system/TargetFolder.h"
 
+#include "platform/posix/TreeRemoval.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -198,11 +200,12 @@ bool PendingFile::AlsoPublishAs(const std::string& name)
 
 bool PendingFile::Commit(unsigned mode)
 {
-    if (::fchmod(Fd, static_cast<mode_t>(mode)) != 0) {
+    // A file made under its final name is private from the start.
+    if ((TempName != FinalName || mode != 0600) && ::fchmod(Fd, static_cast<mode_t>(mode)) != 0) {
         LastError = errno;
         return false;
     }
-    Committed = Publish(TempName, FinalName);
+    Committed = TempName == FinalName || Publish(TempName, FinalName);
     // A failed publish has already removed the temporary file.
     if (!Committed)
         TempName.clear();
@@ -257,6 +260,33 @@ std::optional<PendingFile> TargetFolder::Create(const std::string& name) const
     return PendingFile(folderFd, fd, std::move(tempName), name);
 }
 
+std::optional<PendingFile> TargetFolder::CreateNew(const std::string& name) const
+{
+    if (!IsBareFileName(name) || name.size() > NAME_MAX)
+        return std::nullopt;
+    const int folderFd = ::fcntl(Fd, F_DUPFD_CLOEXEC, 0);
+    if (folderFd < 0)
+        return std::nullopt;
+    const int fd = ::openat(folderFd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        ::close(folderFd);
+        return std::nullopt;
+    }
+    return PendingFile(folderFd, fd, name, name);
+}
+
+std::optional<TargetFolder> TargetFolder::OpenOrMakeFolder(const std::string& name) const
+{
+    if (!IsBareFileName(name) || name.size() > NAME_MAX)
+        return std::nullopt;
+    if (::mkdirat(Fd, name.c_str(), 0700) != 0 && errno != EEXIST)
+        return std::nullopt;
+    const int fd = ::openat(Fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    return TargetFolder(fd);
+}
+
 std::optional<ReadOnlyFile> TargetFolder::OpenForReading(const std::string& name) const
 {
     if (!IsBareFileName(name))
@@ -293,6 +323,29 @@ void TargetFolder::RemoveFiles() const
     ::closedir(listing);
     for (const std::string& name : names)
         ::unlinkat(Fd, name.c_str(), 0);
+}
+
+bool TargetFolder::RemoveTree(const std::string& name) const
+{
+    return IsBareFileName(name) && RemoveTreeAt(Fd, name.c_str(), NoDeadline);
+}
+
+void TargetFolder::RemoveSubfolders(const std::vector<std::string>& kept) const
+{
+    std::vector<FolderIdentity> identities;
+    for (const std::string& name : kept) {
+        struct stat info {};
+        if (IsBareFileName(name) && ::fstatat(Fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISDIR(info.st_mode))
+            identities.push_back({info.st_dev, info.st_ino});
+    }
+    RemoveSubfoldersAt(Fd, identities.data(), identities.size(), NoDeadline);
+}
+
+size_t TargetFolder::LongestName() const
+{
+    const long longest = ::fpathconf(Fd, _PC_NAME_MAX);
+    return longest > 0 ? static_cast<size_t>(longest) : NAME_MAX;
 }
 
 std::optional<FileSystemSpace> TargetFolder::Space() const

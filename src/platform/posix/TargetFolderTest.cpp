@@ -168,6 +168,68 @@ TEST(TargetFolderTest, RemoveFilesKeepsSubfoldersAndALinkedFolderIsNotOpened)
     EXPECT_EQ(Snapshot(outside.Path()), (std::map<std::string, std::string>{{"precious", "keep"}}));
 }
 
+TEST(TargetFolderTest, TreesGoWholeWithoutALinkEverBeingFollowed)
+{
+    TempFolder outside;
+    outside.Write("precious", "keep");
+    outside.Write("folder/inner", "keep");
+    TempFolder root;
+    root.Write("file", "");
+    root.Write("tmp/part", "");
+    root.Write("site/a/b/c.html", "");
+    root.Write("site/d/e.css", "");
+    fs::create_directory_symlink(outside.Path() + "folder", root.Path() + "site/a/linkdir");
+    fs::create_symlink(outside.Path() + "precious", root.Path() + "site/d/link");
+    root.Write("old/x/y", "");
+    fs::create_directory_symlink(outside.Path() + "folder", root.Path() + "linked");
+    auto folder = TargetFolder::OpenWithoutFollowing(root.Path());
+    ASSERT_TRUE(folder);
+
+    EXPECT_TRUE(folder->RemoveTree("linked")) << "a link goes as a link";
+    EXPECT_TRUE(folder->RemoveTree("absent"));
+    EXPECT_FALSE(folder->RemoveTree("../" + fs::path(outside.Path()).parent_path().filename().string()));
+    folder->RemoveSubfolders({"tmp"});
+    EXPECT_EQ(Snapshot(root.Path()),
+              (std::map<std::string, std::string>{{"file", ""}, {"tmp", "/"}, {"tmp/part", ""}}));
+    EXPECT_EQ(Snapshot(outside.Path()), (std::map<std::string, std::string>{
+                                            {"precious", "keep"}, {"folder", "/"}, {"folder/inner", "keep"}}));
+}
+
+TEST(TargetFolderTest, FoldersAreMadePrivateAndNeverThroughALink)
+{
+    TempFolder outside;
+    TempFolder root;
+    fs::create_directory_symlink(outside.Path(), root.Path() + "link");
+    root.Write("file", "");
+    auto folder = TargetFolder::Open(root.Path());
+    ASSERT_TRUE(folder);
+
+    auto made = folder->OpenOrMakeFolder("made");
+    ASSERT_TRUE(made);
+    EXPECT_EQ(ModeOf(root.Path() + "made"), 0700u);
+    EXPECT_TRUE(folder->OpenOrMakeFolder("made")) << "an existing folder opens";
+    for (const char* refused : {"link", "file", "..", "a/b", ""})
+        EXPECT_FALSE(folder->OpenOrMakeFolder(refused)) << refused;
+
+    // A new file is written under its own name, and only where nothing lies.
+    auto file = made->CreateNew("page.html");
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(file->Append("page"));
+    ASSERT_TRUE(file->Commit());
+    EXPECT_FALSE(made->CreateNew("page.html"));
+    {
+        auto dropped = made->CreateNew("dropped.html");
+        ASSERT_TRUE(dropped);
+        ASSERT_TRUE(dropped->Append("partial"));
+    }
+    EXPECT_EQ(Snapshot(root.Path()), (std::map<std::string, std::string>{{"file", ""},
+                                                                        {"link", "-> " + outside.Path()},
+                                                                        {"made", "/"},
+                                                                        {"made/page.html", "page"}}));
+    EXPECT_EQ(ModeOf(root.Path() + "made/page.html"), 0600u);
+    EXPECT_TRUE(fs::is_empty(outside.Path()));
+}
+
 TEST(TargetFolderTest, SpaceIsThatOfTheFoldersFileSystem)
 {
     TempFolder root;
