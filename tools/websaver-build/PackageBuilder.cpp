@@ -1,6 +1,7 @@
 #include "PackageBuilder.h"
 
 #include "PayloadNames.h"
+#include "content/ContentList.h"
 #include "startup/FileHelpers.h"
 #include "startup/IniFile.h"
 #include "startup/PackageTrailer.h"
@@ -17,7 +18,16 @@ namespace websaver::build {
 
 namespace {
 
-const char* const ContentSections[] = {"Pictures", "Music", "Flash", "Video", "Web"};
+// The content sections in the order they are packed: the five lists, then
+// the page lists of the other monitors, which a saver shows when the user
+// switches pages on every monitor on, whatever the author chose.
+std::vector<std::string> ContentSections()
+{
+    std::vector<std::string> sections = {"Pictures", "Music", "Flash", "Video", "Web"};
+    for (int number = FirstOtherMonitor; number <= LastMonitorWithOwnPages; ++number)
+        sections.push_back(MonitorWebSection(number));
+    return sections;
+}
 
 // Formats that deflate cannot shrink are stored as they are.
 const std::set<std::string> CompressedExtensions = {".mp3", ".jpg", ".jpeg", ".gif", ".png", ".zip", ".ogg"};
@@ -107,7 +117,7 @@ std::vector<std::string> BuildPackage(const BuildRequest& request)
     IniFile settings = IniFile::Parse(*text);
 
     ItemList list(request);
-    for (const char* section : ContentSections)
+    for (const std::string& section : ContentSections())
         for (const std::string& key : settings.SectionKeys(section))
             if (settings.ReadBool(section, key, true))
                 list.AddEntry(ItemForEntry(key), true);
