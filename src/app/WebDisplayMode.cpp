@@ -12,6 +12,7 @@
 #include "platform/posix/CloseDeadline.h"
 #include "platform/posix/DynamicLibraryDl.h"
 #include "platform/posix/PageCacheFolder.h"
+#include "platform/posix/SiteDataFolders.h"
 #include "platform/webkit/MonitorPageWindowsGtk.h"
 #include "platform/webkit/WebEngine.h"
 #include "platform/webkit/WebWindowGtk.h"
@@ -46,6 +47,7 @@ int ShowPages(SaverProcess& process, PayloadSource* payload, CloseDeadline& clos
     const Folders& folders = process.Folder;
     const std::string engineData = UserFolders::EngineDataFolder(), engineCache = UserFolders::EngineCacheFolder();
     const std::string& standIns = folders.UserFolderStandIns;
+    KeepSiteDataPrivate({engineData, engineCache});
     WebEngine engine(WebEngineFolders{
         engineData, engineCache, {folders.WorkFolder, folders.ExeFolder + "sample/", folders.InstallFolder},
         !standIns.empty() && (engineData.starts_with(standIns) || engineCache.starts_with(standIns))});
