@@ -229,6 +229,16 @@ TEST_F(MonitorPagesTest, ClosingHidesEveryWindowAndFreesThem)
     EXPECT_EQ(Windows.Logs[0]->back(), "hide");
 }
 
+TEST_F(MonitorPagesTest, TheMusicPlaysOnceAndTheLastPageIsThePrimaryMonitors)
+{
+    Process.Setting.WebLastPage = true;
+    ShownWithPages();
+    PageTimer().LoopStarts();
+    EXPECT_EQ(std::count(Log.begin(), Log.end(), "music step"), 1);
+    Window.Close();
+    EXPECT_EQ(Desk.Launched, std::vector<std::string>{"web http://one/"});
+}
+
 TEST_F(MonitorPagesTest, AnEmptyWebListStillChangesTheOtherMonitorsOwnPages)
 {
     Process.Setting.Web.clear();
