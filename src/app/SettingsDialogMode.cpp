@@ -2,6 +2,9 @@
 
 #include "platform/gtk/ConfigDialogGtk.h"
 #include "platform/gtk/ShellGio.h"
+#include "platform/posix/SiteDataFolders.h"
+#include "system/Files.h"
+#include "system/UserFolders.h"
 #include "user_settings/DistributeConfigForm.h"
 
 #include <cstdio>
@@ -17,7 +20,11 @@ int RunSettingsDialog(SaverProcess& process, const std::string& saverPath, Regis
     }
     platform::ConfigDialogGtk window;
     platform::ShellGio shell;
-    TDistributeConfigForm form(ConfigFormServices{process, window, shell, store, saverPath, payload});
+    // The sign-in window is this runtime started again, with the web engine
+    // the dialog runs without.
+    platform::SiteDataFolders sites(platform::ExecutablePath(), {platform::UserFolders::EngineDataFolder(),
+                                                                 platform::UserFolders::EngineCacheFolder()});
+    TDistributeConfigForm form(ConfigFormServices{process, window, shell, store, saverPath, payload, &sites});
     window.Run(form);
     return 0;
 }

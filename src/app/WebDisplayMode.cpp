@@ -12,11 +12,14 @@
 #include "platform/posix/CloseDeadline.h"
 #include "platform/posix/DynamicLibraryDl.h"
 #include "platform/posix/PageCacheFolder.h"
+#include "platform/posix/SiteDataFolders.h"
+#include "platform/webkit/MonitorPageWindowsGtk.h"
 #include "platform/webkit/WebEngine.h"
 #include "platform/webkit/WebWindowGtk.h"
 #include "platform/x11/HostWindowX11.h"
 #include "startup/Startup.h"
 #include "system/UserFolders.h"
+#include "web/MonitorPages.h"
 #include "web/MultiScreenForm.h"
 #include "web/PageCache.h"
 #include "web/WebFullscreenForm.h"
@@ -44,14 +47,17 @@ int ShowPages(SaverProcess& process, PayloadSource* payload, CloseDeadline& clos
     const Folders& folders = process.Folder;
     const std::string engineData = UserFolders::EngineDataFolder(), engineCache = UserFolders::EngineCacheFolder();
     const std::string& standIns = folders.UserFolderStandIns;
+    KeepSiteDataPrivate({engineData, engineCache});
     WebEngine engine(WebEngineFolders{
         engineData, engineCache, {folders.WorkFolder, folders.ExeFolder + "sample/", folders.InstallFolder},
         !standIns.empty() && (engineData.starts_with(standIns) || engineCache.starts_with(standIns))});
     WebWindowGtk window(engine, host);
     CoverWindowsGtk coverWindows(window.Widget());
-    DesktopGtk desktop([&window, &coverWindows](bool hidden) {
+    MonitorPageWindowsGtk pageWindows(engine);
+    DesktopGtk desktop([&window, &coverWindows, &pageWindows](bool hidden) {
         window.SetCursorHidden(hidden);
         coverWindows.SetCursorHidden(hidden);
+        pageWindows.SetCursorHidden(hidden);
     });
     if (host)
         desktop.UseScreenArea([&host] { return MonitorRect{0, 0, host->Width(), host->Height()}; });
@@ -66,6 +72,15 @@ int ShowPages(SaverProcess& process, PayloadSource* payload, CloseDeadline& clos
     WebMusic music(process, payload, musicUnit);
     WebState state;
     MultiScreenCovers covers(MultiScreenServices{process.Setting, desktop, timers, coverWindows});
+    // Or, with a page of its own on every monitor, a web window on each.
+    MonitorPages monitorPages(MonitorPagesServices{process.Setting, process.Random,
+                                                   [&folders, &process, payload] {
+                                                       return ItemContext{process.Start.PackageFound,
+                                                                          folders.WorkFolder, folders.ExeFolder,
+                                                                          folders.InstallFolder, payload};
+                                                   },
+                                                   desktop, pageWindows, &probe, &pageCache});
+    const bool pagesOnEveryMonitor = process.Setting.WebMonitorPages;
     TWebFullscreenForm form(WebFormServices{.Setting = process.Setting,
                                             .Start = process.Start,
                                             .Folder = process.Folder,
@@ -77,10 +92,12 @@ int ShowPages(SaverProcess& process, PayloadSource* payload, CloseDeadline& clos
                                             .MonotonicMs = MainLoopMilliseconds,
                                             .Payload = payload,
                                             .Music = &music,
-                                            .Covers = &covers,
+                                            .Covers = pagesOnEveryMonitor ? static_cast<MonitorCovers*>(&monitorPages)
+                                                                          : &covers,
                                             .LastPageFolder = UserFolders::LastPageFolder(),
                                             .Probe = &probe,
-                                            .Cache = &pageCache});
+                                            .Cache = &pageCache,
+                                            .Followers = pagesOnEveryMonitor ? &monitorPages : nullptr});
     // Declared after the form, so it goes first: the window outlives the
     // form, and whatever runs in between (the music's and the cache's
     // clean-up may run the loop) must not reach a form that is gone.

@@ -1,6 +1,7 @@
 // The entries of libwebsaver-web.so, the web display module the runtime
 // loads for the modes that show pages (system/WebDisplayBoundary.h).
 
+#include "app/SignInMode.h"
 #include "app/WebDisplayMode.h"
 #include "platform/posix/LoadedFile.h"
 #include "system/WebDisplayBoundary.h"
@@ -35,4 +36,9 @@ WEBSAVER_EXPORT int websaver_run_web_display(websaver::SaverProcess* process, we
                                              websaver::platform::CloseDeadline* closeDeadline)
 {
     return websaver::app::RunWebDisplay(*process, payload, *closeDeadline);
+}
+
+WEBSAVER_EXPORT int websaver_run_sign_in(const char* address)
+{
+    return websaver::app::RunSignIn(address ? address : "");
 }

@@ -88,6 +88,16 @@ std::optional<int> HandOffIfNeeded(const SaverFileRequest& request, const std::s
 
 int main(int argc, char** argv)
 {
+    // Signing in to a site is no saver run: no package, no guard, no work
+    // folder.
+    if (const SignInRequest signIn = ReadSignInRequest(std::vector<std::string>(argv + 1, argv + argc));
+        signIn.Requested) {
+        if (!signIn.Error.empty()) {
+            std::fprintf(stderr, "websaver: %s\n", signIn.Error.c_str());
+            return 2;
+        }
+        return platform::RunSignInWindow(signIn.Address);
+    }
     const SaverFileRequest request = ReadSaverFileRequest(std::vector<std::string>(argv + 1, argv + argc));
     const std::vector<std::string>& arguments = request.Arguments;
     // A run mode that cannot be followed is told before anything is touched.

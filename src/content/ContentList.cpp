@@ -61,6 +61,11 @@ void DrawInRandomOrder(ContentList& list, RandomGenerator& random)
     list = std::move(shuffled);
 }
 
+std::string MonitorWebSection(int monitorNumber)
+{
+    return "Web." + std::to_string(monitorNumber);
+}
+
 void LoadContentLists(const IniFile& file, TSaverSetting& setting, RandomGenerator& random,
                       const ListContext& context)
 {
@@ -69,6 +74,17 @@ void LoadContentLists(const IniFile& file, TSaverSetting& setting, RandomGenerat
     LoadContentList(file, "Flash", setting.Flash, context);
     LoadContentList(file, "Video", setting.Video, context);
     LoadContentList(file, "Web", setting.Web, context);
+    setting.MonitorWeb.clear();
+    // Without the setting the other monitors' sections are not even looked
+    // at: their resources stay packed, as before there were any.
+    if (setting.WebMonitorPages) {
+        for (int number = FirstOtherMonitor; number <= LastMonitorWithOwnPages; ++number) {
+            ContentList pages;
+            LoadContentList(file, MonitorWebSection(number), pages, context);
+            if (!pages.empty())
+                setting.MonitorWeb[number] = std::move(pages);
+        }
+    }
 
     const std::pair<uint8_t, ContentList*> shuffles[] = {{setting.ImageSequence, &setting.Pictures},
                                                          {setting.FlashSequence, &setting.Flash},
@@ -77,6 +93,9 @@ void LoadContentLists(const IniFile& file, TSaverSetting& setting, RandomGenerat
     for (const auto& [sequence, list] : shuffles)
         if (sequence == PlayOrderIntelligentRandom)
             ShuffleList(*list, random);
+    if (setting.WebSequence == PlayOrderIntelligentRandom)
+        for (auto& [number, pages] : setting.MonitorWeb)
+            ShuffleList(pages, random);
 }
 
 } // namespace websaver

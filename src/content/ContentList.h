@@ -36,8 +36,18 @@ void ShuffleList(ContentList& list, RandomGenerator& random);
 // until none is left.
 void DrawInRandomOrder(ContentList& list, RandomGenerator& random);
 
+// Other monitors may show page lists of their own, each in a section named
+// after the monitor's number: "Web.2" for the first monitor after the
+// primary one, up to "Web.16"; monitors without one show the Web list.
+constexpr int FirstOtherMonitor = 2;
+constexpr int LastMonitorWithOwnPages = 16;
+std::string MonitorWebSection(int monitorNumber);
+
 // The five lists in their fixed order, then a shuffle of each list whose play
-// order is "intelligent random". Music is never shuffled here.
+// order is "intelligent random". Music is never shuffled here. With
+// WebMonitorPages the other monitors' page lists follow the Web list, each
+// loaded and shuffled like it; a section that switches no page on counts as
+// none.
 void LoadContentLists(const IniFile& file, TSaverSetting& setting, RandomGenerator& random,
                       const ListContext& context);
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 using namespace websaver;
 using websaver::test::FakePayload;
@@ -95,6 +96,46 @@ TEST(ContentListTest, OnlyIntelligentRandomListsAreShuffledAndMusicNever)
     EXPECT_EQ(setting.Flash, inOrder);
     EXPECT_EQ(setting.Pictures, inOrder);
     EXPECT_TRUE(setting.Video.empty());
+}
+
+TEST(ContentListTest, OtherMonitorsListsAreLoadedOnlyWithPagesOnEveryMonitor)
+{
+    const IniFile file = IniFile::Parse("[Set]\nWebSequence=2\n[Web]\nmain.htm=1\n[Web.2]\ntwo.htm=1\n"
+                                        "[Web.3]\noff.htm=0\n[web.16]\nlast.htm=1\n[Web.17]\nbeyond.htm=1\n"
+                                        "[Web.4]\n(Resource) style.css=1\n");
+    TSaverSetting setting;
+    ReadSettings(file, "/i/", setting);
+    RandomGenerator random;
+    FakePayload payload;
+    const ListContext context{true, "/work/", &payload};
+    LoadContentLists(file, setting, random, context);
+    EXPECT_TRUE(setting.MonitorWeb.empty());
+    EXPECT_TRUE(payload.Requests.empty()) << "a resource of another monitor was unpacked";
+
+    setting.WebMonitorPages = true;
+    setting.MonitorWeb[9] = {"stale.htm"};
+    LoadContentLists(file, setting, random, context);
+    // A section with no page switched on, or only resources, counts as none.
+    EXPECT_EQ(setting.MonitorWeb, (std::map<int, ContentList>{{2, {"two.htm"}}, {16, {"last.htm"}}}));
+    EXPECT_EQ(payload.Requests, (std::vector<FakePayload::Request>{{"style.css", "/work/style.css", ""}}));
+}
+
+TEST(ContentListTest, OtherMonitorsListsAreShuffledWithTheWebList)
+{
+    std::string text = "[Set]\nWebSequence=2\nWebMonitorPages=1\n[Web.2]\n";
+    ContentList inOrder;
+    for (int i = 0; i < 30; ++i) {
+        inOrder.push_back("item" + std::to_string(i));
+        text += inOrder.back() + "=1\n";
+    }
+    const IniFile file = IniFile::Parse(text);
+    TSaverSetting setting;
+    ReadSettings(file, "/i/", setting);
+    RandomGenerator random;
+    LoadContentLists(file, setting, random, ListContext{});
+    const ContentList& shuffled = setting.MonitorWeb.at(2);
+    EXPECT_NE(shuffled, inOrder);
+    EXPECT_TRUE(std::is_permutation(shuffled.begin(), shuffled.end(), inOrder.begin()));
 }
 
 } // namespace

@@ -68,6 +68,19 @@ SaverFileRequest ReadSaverFileRequest(const std::vector<std::string>& arguments)
     return request;
 }
 
+SignInRequest ReadSignInRequest(const std::vector<std::string>& arguments)
+{
+    SignInRequest request;
+    if (arguments.empty() || arguments[0] != "--sign-in")
+        return request;
+    request.Requested = true;
+    if (arguments.size() > 2)
+        request.Error = "--sign-in takes one web address at most";
+    else if (arguments.size() == 2)
+        request.Address = arguments[1];
+    return request;
+}
+
 void UseHostWindow(StartupState& state, uint32_t window)
 {
     state.RunMode = RunModeRun;

@@ -57,4 +57,16 @@ struct SaverFileRequest {
 
 SaverFileRequest ReadSaverFileRequest(const std::vector<std::string>& arguments);
 
+// "--sign-in [ADDRESS]" opens the sign-in window, where the user signs in to
+// the sites the pages come from, at ADDRESS or with no page. It is no saver
+// run: no package is read and no work folder is made.
+struct SignInRequest {
+    bool Requested = false;
+    std::string Address;
+    // Why the request cannot be followed, for the user; empty when it can.
+    std::string Error;
+};
+
+SignInRequest ReadSignInRequest(const std::vector<std::string>& arguments);
+
 } // namespace websaver

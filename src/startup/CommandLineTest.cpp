@@ -170,3 +170,37 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<SaverFileCase>& info) { return info.param.Name; });
 
 } // namespace
+
+namespace {
+
+struct SignInCase {
+    const char* Name;
+    std::vector<std::string> Arguments;
+    bool Requested;
+    const char* Address;
+    bool Error;
+};
+
+class SignInRequestTest : public testing::TestWithParam<SignInCase> {};
+
+TEST_P(SignInRequestTest, TakesAtMostOneAddress)
+{
+    const SignInCase& c = GetParam();
+    const SignInRequest request = ReadSignInRequest(c.Arguments);
+    EXPECT_EQ(request.Requested, c.Requested);
+    EXPECT_EQ(request.Address, c.Address);
+    EXPECT_EQ(request.Error.empty(), !c.Error) << request.Error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SignInRequestTest,
+    testing::Values(SignInCase{"NotAsked", {"/s"}, false, "", false},
+                    SignInCase{"NoArguments", {}, false, "", false},
+                    SignInCase{"WithoutAnAddress", {"--sign-in"}, true, "", false},
+                    SignInCase{"WithAnAddress", {"--sign-in", "https://example.org/login"}, true,
+                               "https://example.org/login", false},
+                    SignInCase{"TwoAddresses", {"--sign-in", "a.org", "b.org"}, true, "", true},
+                    SignInCase{"OnlyInFront", {"/c", "--sign-in"}, false, "", false}),
+    [](const testing::TestParamInfo<SignInCase>& info) { return info.param.Name; });
+
+} // namespace

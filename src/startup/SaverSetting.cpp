@@ -108,6 +108,7 @@ const std::array ReadTable = {
     SettingEntry{Set, "FlashSameMonitor", &S::FlashSameMonitor},
     SettingEntry{Set, "VideoSameMonitor", &S::VideoSameMonitor},
     SettingEntry{Set, "WebSameMonitor", &S::WebSameMonitor},
+    SettingEntry{Set, "WebMonitorPages", &S::WebMonitorPages},
     SettingEntry{Set, "ImageSequence", &S::ImageSequence},
     SettingEntry{Set, "FlashSequence", &S::FlashSequence},
     SettingEntry{Set, "VideoSequence", &S::VideoSequence},
@@ -210,6 +211,7 @@ const std::array WriteTable = {
     SettingEntry{Set, "FlashSameMonitor", &S::FlashSameMonitor},
     SettingEntry{Set, "VideoSameMonitor", &S::VideoSameMonitor},
     SettingEntry{Set, "WebSameMonitor", &S::WebSameMonitor},
+    SettingEntry{Set, "WebMonitorPages", &S::WebMonitorPages},
 };
 
 void ReadField(const IniFile& file, const SettingEntry& entry, TSaverSetting& setting)

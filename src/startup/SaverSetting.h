@@ -3,6 +3,7 @@
 #include "startup/IniFile.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,10 @@ struct TSaverSetting {
     bool VideoShowStatus = true;
     bool VideoPreview = false;
     ContentList Web;
+    // The page lists of other monitors that have a section of their own
+    // ("Web.2", "Web.3" ...), by monitor number; loaded only with
+    // WebMonitorPages.
+    std::map<int, ContentList> MonitorWeb;
     bool WebImage = true;
     bool WebSound = true;
     bool WebVideo = true;
@@ -107,6 +112,9 @@ struct TSaverSetting {
     bool FlashSameMonitor = true;
     bool VideoSameMonitor = true;
     bool WebSameMonitor = true;
+    // Every monitor shows pages in a web window of its own instead of a
+    // cover.
+    bool WebMonitorPages = false;
     uint8_t ImageSequence = 1;
     uint8_t FlashSequence = 0;
     uint8_t VideoSequence = 0;

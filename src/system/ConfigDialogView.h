@@ -34,6 +34,14 @@ enum class ConfigControl {
     KeyboardCheck,
     ShowCursorCheck,
     EscKeyCheck,
+    TabSheet5, // "Screens and sites"
+    ScreensGroupBox,
+    WebMonitorPagesCheck,
+    SitesGroupBox,
+    SitesLabel,
+    SignInButton,
+    ForgetSitesButton,
+    SitesStatusLabel,
     TabSheet2, // "Readme"
     memo1,
     _Text2vexel,
@@ -65,6 +73,8 @@ public:
     // `AuthorLabel` once it has become a link.
     virtual void _TextWebsiteClick(ConfigControl sender) = 0;
     virtual void BannerImageClick() = 0;
+    virtual void SignInButtonClick() = 0;
+    virtual void ForgetSitesButtonClick() = 0;
 };
 
 // The settings dialog's window as its handlers see it: components in their
@@ -110,6 +120,9 @@ public:
 
     // A modal error message over the dialog.
     virtual void ShowErrorMessage(const std::string& text, const std::string& caption) = 0;
+    // A modal question over the dialog: true when the user goes on with
+    // `action` (a button's caption), false when they cancel, the default.
+    virtual bool Confirm(const std::string& text, const std::string& action, const std::string& caption) = 0;
     // Closes the dialog, which ends the run.
     virtual void Close() = 0;
 };

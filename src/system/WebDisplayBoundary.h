@@ -40,4 +40,11 @@ constexpr const char* WebDisplayRuntimeEntry = "websaver_web_display_runtime";
 constexpr const char* WebDisplayRunEntry = "websaver_run_web_display";
 using WebDisplayRun = int (*)(SaverProcess*, PayloadSource*, CloseDeadline*);
 
+// int websaver_run_sign_in(const char* address): runs the sign-in window
+// (app::RunSignIn) at the address ("" for none) and returns the run's exit
+// code. Only a C string crosses it, so a runtime may call it in a module of
+// any boundary version that has it.
+constexpr const char* SignInRunEntry = "websaver_run_sign_in";
+using SignInRun = int (*)(const char*);
+
 } // namespace websaver::platform

@@ -4,6 +4,7 @@
 #include "system/Files.h"
 #include "system/Log.h"
 #include "system/Shell.h"
+#include "system/SiteData.h"
 #include "user_settings/UserOverrides.h"
 
 #include <algorithm>
@@ -92,6 +93,24 @@ void OpenLink(Shell& desktop, const std::string& address)
                      log::MaskAddress(address).c_str());
 }
 
+constexpr const char* ForgetQuestion =
+    "Forget every site signed in to here? The pages then show those sites as they show them to visitors who "
+    "have not signed in.";
+
+// The first entry of the list that names a web page on a server: where the
+// user most likely has to sign in.
+std::string FirstWebAddress(const ContentList& pages)
+{
+    for (const std::string& entry : pages) {
+        std::string address = RestoreEquals(entry);
+        StripPrefix(address, UrlPrefix, true);
+        const std::string scheme = AsciiLower(address.substr(0, address.find("://")));
+        if (address.find("://") != std::string::npos && (scheme == "http" || scheme == "https"))
+            return address;
+    }
+    return {};
+}
+
 } // namespace
 
 TDistributeConfigForm::TDistributeConfigForm(ConfigFormServices services) : Services(services) {}
@@ -126,6 +145,7 @@ void TDistributeConfigForm::FormShow()
     view.SetNumber(C::WebIntervalSpin, std::clamp(setting.WebInterval, MinInterval, MaxInterval));
     view.SetChecked(C::WebStatusCheck, setting.WebShowStatus);
     view.SetChecked(C::WebLastPageCheck, setting.WebLastPage);
+    view.SetChecked(C::WebMonitorPagesCheck, setting.WebMonitorPages);
 
     // Without music the box is hidden and keeps its design tick.
     const bool hasMusic = !setting.Music.empty();
@@ -146,6 +166,7 @@ void TDistributeConfigForm::FormShow()
     if (setting.NoUserSetting) {
         view.SetTabVisible(C::TabSheet1, false);
         view.SetTabVisible(C::TabSheet4, false);
+        view.SetTabVisible(C::TabSheet5, false);
         if (view.Text(C::memo1).empty())
             view.SetTabVisible(C::TabSheet2, false);
         view.ShowPage(C::TabSheet2);
@@ -255,6 +276,7 @@ void TDistributeConfigForm::_BtnOKClick()
     setting.WebInterval = IntervalFromText(view.Text(C::WebIntervalSpin));
     setting.WebShowStatus = view.Checked(C::WebStatusCheck);
     setting.WebLastPage = view.Checked(C::WebLastPageCheck);
+    setting.WebMonitorPages = view.Checked(C::WebMonitorPagesCheck);
     // Also when the box is hidden for want of music.
     setting.PlayMusic = view.Checked(C::PlayMusicCheck);
 
@@ -295,6 +317,33 @@ void TDistributeConfigForm::BannerImageClick()
     if (url.empty())
         return;
     OpenLink(Services.Desktop, url.find("://") == std::string::npos ? "http://" + url : url);
+}
+
+void TDistributeConfigForm::SignInButtonClick()
+{
+    if (!Services.Sites)
+        return;
+    const std::string address = FirstWebAddress(Services.Process.Setting.Web);
+    Services.View.SetText(C::SitesStatusLabel, Services.Sites->OpenSignInWindow(address)
+                                                   ? ""
+                                                   : "The sign-in window cannot be opened.");
+}
+
+void TDistributeConfigForm::ForgetSitesButtonClick()
+{
+    ConfigDialogView& view = Services.View;
+    if (!Services.Sites || !view.Confirm(ForgetQuestion, "Forget", Services.Process.Folder.SaverName))
+        return;
+    const std::vector<std::string> problems = Services.Sites->Forget();
+    if (problems.empty()) {
+        view.SetText(C::SitesStatusLabel, "The signed-in sites are forgotten.");
+        return;
+    }
+    std::string text = "Some of what the sites keep could not be removed:";
+    for (const std::string& problem : problems)
+        text += "\n" + problem;
+    view.SetText(C::SitesStatusLabel, "");
+    view.ShowErrorMessage(text, Services.Process.Folder.SaverName);
 }
 
 } // namespace websaver

@@ -11,6 +11,7 @@ namespace websaver {
 class PayloadSource;
 class RegistryStore;
 class Shell;
+class SiteData;
 
 // What the settings dialog works with.
 struct ConfigFormServices {
@@ -21,6 +22,8 @@ struct ConfigFormServices {
     // The user's choices are kept per executable file name.
     std::string ExecutablePath;
     PayloadSource* Payload = nullptr;
+    // The sites the user signed in to for the pages.
+    SiteData* Sites = nullptr;
 };
 
 // The settings dialog: fills its components from the settings, keeps the
@@ -40,6 +43,8 @@ public:
     void Button1Click() override;
     void _TextWebsiteClick(ConfigControl sender) override;
     void BannerImageClick() override;
+    void SignInButtonClick() override;
+    void ForgetSitesButtonClick() override;
 
 private:
     void LoadReadme();

@@ -3,6 +3,7 @@
 #include "content/FakePayload.h"
 #include "TempFolder.h"
 #include "user_settings/FakeConfigView.h"
+#include "system/SiteData.h"
 #include "user_settings/FakeRegistry.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,24 @@ using C = ConfigControl;
 namespace {
 
 const std::string OverridesKey = "Software\\Vexel2Soft\\ocean.scr";
+
+// The site data: what the dialog asked of it.
+class FakeSiteData final : public SiteData {
+public:
+    bool OpenSignInWindow(const std::string& address) override
+    {
+        Calls.push_back("sign in at " + address);
+        return CanOpen;
+    }
+    std::vector<std::string> Forget() override
+    {
+        Calls.push_back("forget");
+        return Problems;
+    }
+    std::vector<std::string> Calls;
+    bool CanOpen = true;
+    std::vector<std::string> Problems;
+};
 
 // A saver in a folder of its own: its settings file, install folder and work
 // folder, the dialog on a fake window, the per-user store in memory.
@@ -50,7 +69,9 @@ protected:
     FakeShell Desktop;
     FakeRegistryStore Store;
     FakePayload Payload;
-    TDistributeConfigForm Form{ConfigFormServices{Process, View, Desktop, Store, Root.Path() + "exe/ocean.scr", &Payload}};
+    FakeSiteData Sites;
+    TDistributeConfigForm Form{
+        ConfigFormServices{Process, View, Desktop, Store, Root.Path() + "exe/ocean.scr", &Payload, &Sites}};
 };
 
 TEST_F(ConfigFormTest, FillsTheComponentsFromTheSettings)
@@ -533,8 +554,8 @@ TEST_P(NoUserSettingTest, OnlyTheReadmeIsLeft)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, NoUserSettingTest,
-    testing::Values(NoUserSettingCase{"WithReadme", true, {C::TabSheet1, C::TabSheet4}},
-                    NoUserSettingCase{"WithoutReadme", false, {C::TabSheet1, C::TabSheet4, C::TabSheet2}}),
+    testing::Values(NoUserSettingCase{"WithReadme", true, {C::TabSheet1, C::TabSheet4, C::TabSheet5}},
+                    NoUserSettingCase{"WithoutReadme", false, {C::TabSheet1, C::TabSheet4, C::TabSheet5, C::TabSheet2}}),
     [](const testing::TestParamInfo<NoUserSettingCase>& info) { return info.param.Name; });
 
 TEST_F(ConfigFormTest, OkStoresEveryChoiceAndClosesAnUnpackagedSaverWithoutTheStore)
@@ -552,6 +573,7 @@ TEST_F(ConfigFormTest, OkStoresEveryChoiceAndClosesAnUnpackagedSaverWithoutTheSt
     View.SetChecked(C::PlayMusicCheck, false);
     View.SetChecked(C::MouseMoveCheck, true);
     View.SetChecked(C::ShowCursorCheck, true);
+    View.SetChecked(C::WebMonitorPagesCheck, true);
     View.Controls[C::WebIntervalSpin].Text = "33";
     Form._BtnOKClick();
 
@@ -561,7 +583,8 @@ TEST_F(ConfigFormTest, OkStoresEveryChoiceAndClosesAnUnpackagedSaverWithoutTheSt
     const std::map<std::string, std::string> expected = {
         {"WebSequence", "1"},   {"WebOffline", "1"},    {"WebHideScrollBar", "0"}, {"WebFlatBorder", "0"},
         {"WebStopPopup", "0"},  {"WebShowStatus", "0"}, {"WebLastPage", "0"},      {"PlayMusic", "0"},
-        {"MouseMove", "1"},     {"ShowCursor", "1"},    {"WebInterval", "33"},     {"Author", "Ann"}};
+        {"MouseMove", "1"},     {"ShowCursor", "1"},    {"WebInterval", "33"},     {"Author", "Ann"},
+        {"WebMonitorPages", "1"}};
     for (const auto& [key, value] : expected)
         EXPECT_EQ(saved.Find("Set", key), value) << key;
     EXPECT_TRUE(Store.Keys.empty());
@@ -577,7 +600,7 @@ TEST_F(ConfigFormTest, OkOfAPackagedSaverAlsoWritesTheUserStore)
     EXPECT_EQ(View.Closes, 1);
     EXPECT_EQ(SavedSettings().Find("Set", "WebInterval"), "15");
     ASSERT_TRUE(Store.Keys.contains(OverridesKey));
-    EXPECT_EQ(Store.Keys.at(OverridesKey).size(), 14u);
+    EXPECT_EQ(Store.Keys.at(OverridesKey).size(), 15u);
     EXPECT_EQ(Store.Keys.at(OverridesKey).at("WebInterval").Dword, 15u);
 }
 
@@ -634,6 +657,70 @@ TEST_F(ConfigFormTest, CancelStoresNothing)
     EXPECT_FALSE(Setting.WebOffline);
     EXPECT_EQ(Setting.WebInterval, 10);
     EXPECT_TRUE(Store.SetNames.empty());
+}
+
+TEST_F(ConfigFormTest, ThePageOnEveryMonitorChoiceShowsWhatTheSettingsSay)
+{
+    Setting.WebMonitorPages = true;
+    Show();
+    EXPECT_TRUE(Control(C::WebMonitorPagesCheck).Checked);
+}
+
+struct SignInCase {
+    const char* Name;
+    ContentList Pages;
+    std::string Opened;
+};
+
+class SignInButtonTest : public ConfigFormTest, public testing::WithParamInterface<SignInCase> {};
+
+TEST_P(SignInButtonTest, OpensTheSignInWindowAtTheFirstWebAddressOfTheList)
+{
+    Setting.Web = GetParam().Pages;
+    Show();
+    Form.SignInButtonClick();
+    EXPECT_EQ(Sites.Calls, std::vector<std::string>{"sign in at " + GetParam().Opened});
+    EXPECT_EQ(Control(C::SitesStatusLabel).Text, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SignInButtonTest,
+    testing::Values(SignInCase{"AfterLocalPages", {"local.htm", "C:\\site\\a.htm", "https://dash.example/"},
+                               "https://dash.example/"},
+                    SignInCase{"UrlPrefixAndEquals", {"(URL) http://dash.example/login?x**1", "http://b/"},
+                               "http://dash.example/login?x=1"},
+                    SignInCase{"OtherSchemesAreNoWebAddresses", {"ftp://files.example/", "www.example.org"}, ""},
+                    SignInCase{"EmptyList", {}, ""}),
+    [](const testing::TestParamInfo<SignInCase>& info) { return info.param.Name; });
+
+TEST_F(ConfigFormTest, AWindowThatCannotBeOpenedIsToldOnTheTab)
+{
+    Sites.CanOpen = false;
+    Show();
+    Form.SignInButtonClick();
+    EXPECT_EQ(Control(C::SitesStatusLabel).Text, "The sign-in window cannot be opened.");
+}
+
+TEST_F(ConfigFormTest, ForgettingTheSitesAsksFirstAndTellsWhatCouldNotBeRemoved)
+{
+    Show();
+    View.ConfirmAnswer = false;
+    Form.ForgetSitesButtonClick();
+    ASSERT_EQ(View.Questions.size(), 1u);
+    EXPECT_TRUE(Sites.Calls.empty()) << "the sites were forgotten though the user cancelled";
+
+    View.ConfirmAnswer = true;
+    Form.ForgetSitesButtonClick();
+    EXPECT_EQ(Sites.Calls, std::vector<std::string>{"forget"});
+    EXPECT_EQ(Control(C::SitesStatusLabel).Text, "The signed-in sites are forgotten.");
+    EXPECT_TRUE(View.Messages.empty());
+
+    Sites.Problems = {"/data/webkit/cookies.sqlite: Permission denied"};
+    Form.ForgetSitesButtonClick();
+    ASSERT_EQ(View.Messages.size(), 1u);
+    EXPECT_NE(View.Messages[0].find("cookies.sqlite: Permission denied"), std::string::npos);
+    EXPECT_EQ(Control(C::SitesStatusLabel).Text, "");
+    EXPECT_EQ(View.Closes, 0);
 }
 
 } // namespace

@@ -94,6 +94,11 @@ public:
     {
         Messages.push_back(caption + ": " + text);
     }
+    bool Confirm(const std::string& text, const std::string& action, const std::string& caption) override
+    {
+        Questions.push_back(caption + ": " + text + " [" + action + "]");
+        return ConfirmAnswer;
+    }
     void Close() override { ++Closes; }
 
     const State& Of(C control) const
@@ -114,6 +119,8 @@ public:
     std::vector<std::string> LoadedPictures;
     bool PicturesLoad = true;
     std::vector<std::string> Messages;
+    std::vector<std::string> Questions;
+    bool ConfirmAnswer = true;
     int Closes = 0;
 
 private:

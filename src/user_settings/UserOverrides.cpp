@@ -68,6 +68,7 @@ constexpr OverrideSpec WebGroup[] = {
     {"WebShowStatus", &S::WebShowStatus},
     {"WebLastPage", &S::WebLastPage},
     {"PlayMusic", &S::PlayMusic},
+    {"WebMonitorPages", &S::WebMonitorPages},
 };
 
 std::span<const OverrideSpec> GroupOfKind(uint8_t saverKind)

@@ -75,7 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {"ShowCursor", F::Dword(1)}, {"OnlyEscKeyExit", F::Dword(1)}, {"WebSequence", F::Dword(1)},
                   {"WebInterval", F::Dword(45)}, {"WebOffline", F::Dword(1)}, {"WebHideScrollBar", F::Dword(0)},
                   {"WebFlatBorder", F::Dword(0)}, {"WebStopPopup", F::Dword(0)}, {"WebShowStatus", F::Dword(0)},
-                  {"WebLastPage", F::Dword(1)}, {"PlayMusic", F::Dword(0)}, {"ImageInterval", F::Dword(9)}},
+                  {"WebLastPage", F::Dword(1)}, {"PlayMusic", F::Dword(0)}, {"WebMonitorPages", F::Dword(1)},
+                  {"ImageInterval", F::Dword(9)}},
                  [](TSaverSetting& s) {
                      s.MouseMove = true;
                      s.MousePress = false;
@@ -91,6 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                      s.WebShowStatus = false;
                      s.WebLastPage = true;
                      s.PlayMusic = false;
+                     s.WebMonitorPages = true;
                  }},
         ReadCase{"StringValueStopsTheReadingThere", 3,
                  {{"MouseMoveExit", F::Dword(1)}, {"MousePressExit", F::Dword(0)},
@@ -159,7 +161,7 @@ TEST(UserOverridesTest, MissingKeyIsNeitherReadNorCreated)
     EXPECT_EQ(FileOf(setting), FileOf(TSaverSetting{}));
 }
 
-TEST(UserOverridesTest, WritesTheFourteenValuesInOrder)
+TEST(UserOverridesTest, WritesTheFifteenValuesInOrder)
 {
     FakeRegistryStore store;
     store.Keys[Key]["Other"] = F::String("kept");
@@ -171,20 +173,21 @@ TEST(UserOverridesTest, WritesTheFourteenValuesInOrder)
     setting.WebLastPage = true;
     setting.PlayMusic = false;
     setting.CaptionForceHide = true;
+    setting.WebMonitorPages = true;
     WriteUserOverrides(store, Exe, setting);
 
     const std::vector<std::string> order = {"MouseMoveExit", "MousePressExit", "KeyboardPressExit", "ShowCursor",
                                             "OnlyEscKeyExit", "WebSequence", "WebInterval", "WebOffline",
                                             "WebHideScrollBar", "WebFlatBorder", "WebStopPopup", "WebShowStatus",
-                                            "WebLastPage", "PlayMusic"};
+                                            "WebLastPage", "PlayMusic", "WebMonitorPages"};
     EXPECT_EQ(store.SetNames, order);
     const FakeRegistryStore::Values& values = store.Keys.at(Key);
-    EXPECT_EQ(values.size(), 15u);
+    EXPECT_EQ(values.size(), 16u);
     const std::map<std::string, uint32_t> expected = {
         {"MouseMoveExit", 1},     {"MousePressExit", 1}, {"KeyboardPressExit", 0},  {"ShowCursor", 0},
         {"OnlyEscKeyExit", 0},    {"WebSequence", 2},    {"WebInterval", 0xFFFFFFFD}, {"WebOffline", 0},
         {"WebHideScrollBar", 1},  {"WebFlatBorder", 1},  {"WebStopPopup", 1},       {"WebShowStatus", 1},
-        {"WebLastPage", 1},       {"PlayMusic", 0}};
+        {"WebLastPage", 1},       {"PlayMusic", 0},      {"WebMonitorPages", 1}};
     for (const auto& [name, value] : expected) {
         EXPECT_EQ(values.at(name).Type, RegistryValueType::Dword) << name;
         EXPECT_EQ(values.at(name).Dword, value) << name;

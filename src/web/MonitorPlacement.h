@@ -3,6 +3,8 @@
 #include "startup/SaverSetting.h"
 #include "system/WebWindowHost.h"
 
+#include <vector>
+
 namespace websaver {
 
 class MonitorCovers;
@@ -18,8 +20,16 @@ struct MonitorPlacementServices {
     const bool& Closed;
 };
 
-// The window on the primary monitor with covers over the others, or spread
-// over all monitors side by side.
+// Whether two monitors show parts of the same area of the screen.
+bool Overlap(const MonitorRect& a, const MonitorRect& b);
+
+// The monitors besides the primary one (the first of `monitors`) that do not
+// show any of the part of the screen it shows: a mirrored monitor already
+// shows the primary monitor's window.
+std::vector<MonitorRect> MonitorsBesideThePrimary(const std::vector<MonitorRect>& monitors);
+
+// The window on the primary monitor with covers (or windows of their own)
+// over the others, or spread over all monitors side by side.
 class MonitorPlacement {
 public:
     explicit MonitorPlacement(MonitorPlacementServices services);

@@ -1,15 +1,8 @@
 #include "web/MultiScreenForm.h"
 
+#include "web/MonitorPlacement.h"
+
 namespace websaver {
-
-namespace {
-
-bool Overlap(const MonitorRect& a, const MonitorRect& b)
-{
-    return a.X < b.X + b.Width && b.X < a.X + a.Width && a.Y < b.Y + b.Height && b.Y < a.Y + a.Height;
-}
-
-} // namespace
 
 TMultiScreenForm::TMultiScreenForm(std::unique_ptr<CoverWindow> window, TimerFactory& timers,
                                    const TSaverSetting& setting)
@@ -65,15 +58,7 @@ void MultiScreenCovers::FollowMonitors()
 
 std::vector<MonitorRect> MultiScreenCovers::MonitorsToCover() const
 {
-    const std::vector<MonitorRect> monitors = Services.Desk.Monitors();
-    std::vector<MonitorRect> others;
-    if (monitors.empty())
-        return others;
-    const MonitorRect& webWindowMonitor = monitors.front();
-    for (const MonitorRect& monitor : monitors)
-        if (!Overlap(monitor, webWindowMonitor))
-            others.push_back(monitor);
-    return others;
+    return MonitorsBesideThePrimary(Services.Desk.Monitors());
 }
 
 void MultiScreenCovers::AddCover(const MonitorRect& area)

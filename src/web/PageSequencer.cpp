@@ -3,6 +3,7 @@
 #include "system/Log.h"
 #include "web/OfflineCopy.h"
 #include "web/PageAddress.h"
+#include "web/PageFollowers.h"
 
 #include <algorithm>
 #include <exception>
@@ -54,13 +55,15 @@ void PageSequencer::Timer1Timer()
     PageSequenceState& state = Services.State;
     const TSaverSetting& setting = Services.Setting;
     try {
-        if (Services.Offline.ProbeRefused())
-            state.PageLoading = false;
+        // Every monitor changes together: the next page waits for the
+        // slowest window's page, within the load limit.
+        const bool ownPageLoading = Loading();
         // 64-bit products: a huge interval must not wrap into a short one.
-        if (state.PageLoading) {
+        if (ownPageLoading || (Services.Followers && Services.Followers->AnyLoading())) {
             if (state.LoadTicks >= int64_t{setting.WebMaxInterval} * 10) {
-                log::Warning("%s did not finish loading within %d s; moving on",
-                             log::MaskAddress(state.CurrentPage).c_str(), setting.WebMaxInterval);
+                if (ownPageLoading)
+                    log::Warning("%s did not finish loading within %d s; moving on",
+                                 log::MaskAddress(state.CurrentPage).c_str(), setting.WebMaxInterval);
                 NextPage();
             } else
                 ++state.LoadTicks;
@@ -77,6 +80,13 @@ void PageSequencer::Timer1Timer()
     }
 }
 
+bool PageSequencer::Loading()
+{
+    if (Services.Offline.ProbeRefused())
+        Services.State.PageLoading = false;
+    return Services.State.PageLoading;
+}
+
 // Nothing happens while a page is shown until its time is up, so the timer
 // sleeps through the ticks in between instead of waking the saver ten times
 // a second; the tick that comes sees the count it would have reached.
@@ -86,28 +96,65 @@ void PageSequencer::SleepUntilDue(int64_t due)
     const auto periods = static_cast<int32_t>(std::min<int64_t>(due - state.ShownTicks, MaxSleepTicks));
     state.ShownTicks += periods;
     if (periods > 1)
-        Services.PageTimer.Postpone(periods);
+        Services.PageTimer->Postpone(periods);
 }
 
 void PageSequencer::NextPage()
 {
     PageSequenceState& state = Services.State;
-    const TSaverSetting& setting = Services.Setting;
-    const ContentList& pages = setting.Web;
-    if (pages.empty())
+    const ContentList& pages = Services.Pages;
+    // An empty list opens nothing and every tick asks again; with other
+    // monitors that show lists of their own, their pages still change on
+    // time.
+    if (pages.empty() && !Services.Followers)
         return;
 
-    Services.PageTimer.SetEnabled(false);
-    const PageTimerResume resume(Services.PageTimer, Services.Closed);
-
-    const auto count = static_cast<int32_t>(pages.size());
-    if (setting.WebSequence == PlayOrderShuffle) {
-        state.PageIndex = static_cast<int32_t>(Services.Random.Below(static_cast<uint32_t>(count)));
+    Services.PageTimer->SetEnabled(false);
+    const PageTimerResume resume(*Services.PageTimer, Services.Closed);
+    if (pages.empty()) {
+        state.ShownTicks = 0;
+        state.LoadTicks = 0;
     } else {
-        state.PageIndex = state.PageIndex == -1 ? 0 : state.PageIndex + 1;
-        if (state.PageIndex > count - 1)
-            state.PageIndex = 0;
+        OpenPage(NextIndex());
+        if (Services.Closed)
+            return;
     }
+    if (Services.Followers)
+        Services.Followers->FollowNextPage(pages.empty() ? -1 : state.PageIndex);
+}
+
+void PageSequencer::FollowNextPage(int32_t leaderIndex)
+{
+    const PageSequenceState& state = Services.State;
+    const auto count = static_cast<int32_t>(Services.Pages.size());
+    if (!Services.Main || count == 0)
+        return;
+    // Only the load limit moves the pages on while one still loads.
+    if (state.PageLoading)
+        log::Warning("monitor %d: %s did not finish loading within %d s; moving on", Services.MonitorNumber,
+                     log::MaskAddress(state.CurrentPage).c_str(), Services.Setting.WebMaxInterval);
+    if (Services.LeaderOffset && leaderIndex >= 0)
+        OpenPage((leaderIndex + *Services.LeaderOffset) % count);
+    else
+        OpenPage(NextIndex());
+}
+
+int32_t PageSequencer::NextIndex()
+{
+    const auto count = static_cast<int32_t>(Services.Pages.size());
+    if (Services.Setting.WebSequence == PlayOrderShuffle)
+        return static_cast<int32_t>(Services.Random.Below(static_cast<uint32_t>(count)));
+    const int32_t index = Services.State.PageIndex == -1 ? 0 : Services.State.PageIndex + 1;
+    return index > count - 1 ? 0 : index;
+}
+
+void PageSequencer::OpenPage(int32_t index)
+{
+    PageSequenceState& state = Services.State;
+    const TSaverSetting& setting = Services.Setting;
+    const ContentList& pages = Services.Pages;
+    const auto count = static_cast<int32_t>(pages.size());
+    state.PageIndex = index;
 
     // An entry that does not resolve is opened all the same: the browser
     // shows what it can make of it. A packaged page may take a while to be
@@ -118,11 +165,14 @@ void PageSequencer::NextPage()
     if (Services.Closed)
         return;
     state.CurrentPage = page;
+    const std::string monitor =
+        Services.MonitorNumber == 1 ? std::string() : "monitor " + std::to_string(Services.MonitorNumber) + ", ";
     if (found)
-        log::Debug("page %d of %d: %s", state.PageIndex + 1, count, log::MaskAddress(state.CurrentPage).c_str());
+        log::Debug("%spage %d of %d: %s", monitor.c_str(), state.PageIndex + 1, count,
+                   log::MaskAddress(state.CurrentPage).c_str());
     else
-        log::Warning("page %d of %d, %s, is not found; it is opened all the same", state.PageIndex + 1, count,
-                     log::MaskAddress(state.CurrentPage).c_str());
+        log::Warning("%spage %d of %d, %s, is not found; it is opened all the same", monitor.c_str(),
+                     state.PageIndex + 1, count, log::MaskAddress(state.CurrentPage).c_str());
 
     state.ShownTicks = 0;
     state.LoadTicks = 0;

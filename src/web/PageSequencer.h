@@ -11,10 +11,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace websaver {
 
 class OfflineCopy;
+class PageFollowers;
 
 // What the page sequence works with.
 struct PageSequenceServices {
@@ -24,12 +26,24 @@ struct PageSequenceServices {
     PageSequenceState& State;
     WebWindowHost& Window;
     const std::unique_ptr<Browser>& Main;
-    Timer& PageTimer;
+    // The timer whose ticks drive the sequence; null for another monitor's
+    // sequence, which changes pages on the primary monitor's ticks.
+    Timer* PageTimer;
     // Each new page is probed, and shown from the cache when it is not
     // reachable.
     OfflineCopy& Offline;
     // The window has closed: the sequence stops where it is.
     const bool& Closed;
+    // The pages shown: the Web list, or another monitor's own list.
+    const ContentList& Pages;
+    // Another monitor showing the Web list shows the page this far after the
+    // primary monitor's, so that no two monitors show the same page while
+    // the list has enough.
+    std::optional<int32_t> LeaderOffset;
+    // The other monitors' sequences, which change pages with this one.
+    PageFollowers* Followers = nullptr;
+    // The monitor the window is on, for the log: 1 for the primary one.
+    int MonitorNumber = 1;
 };
 
 // The page sequence of the web window: which page comes next, when it counts
@@ -43,12 +57,21 @@ public:
     void Timer1Timer();
     void SleepUntilDue(int64_t due);
     void NextPage();
+    // Another monitor's sequence: the primary monitor's window has opened
+    // the page at `leaderIndex` of the Web list; this one opens its next.
+    void FollowNextPage(int32_t leaderIndex);
+    // The page has not counted as loaded yet. One whose server refused it
+    // counts as loaded: its offline copy is what there is to show.
+    bool Loading();
     void PageEvent(Browser& sender, bool complete);
     void IE1DocumentComplete(Browser& sender);
     void EmbeddedWB1DownloadBegin(Browser& sender);
     void WebProcessTerminated(Browser& sender);
 
 private:
+    int32_t NextIndex();
+    void OpenPage(int32_t index);
+
     PageSequenceServices Services;
     bool CrashRetried = false; // the current page was reopened after a renderer crash
 };

@@ -1,7 +1,7 @@
 #include "web/WebFullscreenForm.h"
 
 #include "music/BackgroundMusic.h"
-#include "system/Log.h"
+#include "web/StatusLine.h"
 #include "web/WebBrowserOptions.h"
 
 namespace websaver {
@@ -32,9 +32,12 @@ TWebFullscreenForm::TWebFullscreenForm(WebFormServices services)
                                     .State = Services.State.Sequence,
                                     .Window = Services.Window,
                                     .Main = Main,
-                                    .PageTimer = *PageTimer,
+                                    .PageTimer = PageTimer.get(),
                                     .Offline = OfflineView,
-                                    .Closed = Closed}),
+                                    .Closed = Closed,
+                                    .Pages = Services.Setting.Web,
+                                    .LeaderOffset = std::nullopt,
+                                    .Followers = Services.Followers}),
       Placement(MonitorPlacementServices{.Setting = Services.Setting,
                                          .Window = Services.Window,
                                          .Desk = Services.Desk,
@@ -164,9 +167,7 @@ void TWebFullscreenForm::IE1ShowDialog(Browser&, ScriptDialog& dialog)
 
 void TWebFullscreenForm::IE1StatusTextChange(Browser&, const std::string& text)
 {
-    // A link may carry a user name and password: the line never shows them.
-    const bool address = text.find("://") != std::string::npos;
-    Services.Window.SetStatusText(" " + (address ? log::MaskAddress(text) : text));
+    Services.Window.SetStatusText(StatusLineText(text));
 }
 
 ItemContext TWebFullscreenForm::Items() const

@@ -27,6 +27,7 @@ namespace websaver {
 class BackgroundMusic;
 class MonitorCovers;
 class PageCache;
+class PageFollowers;
 class PayloadSource;
 
 // What the web window works with. The music and the covers are optional:
@@ -54,6 +55,9 @@ struct WebFormServices {
     std::string LastPageFolder;
     HttpProbe* Probe = nullptr;
     PageCache* Cache = nullptr;
+    // The other monitors' windows when every monitor shows pages of its
+    // own; they change pages with this one.
+    PageFollowers* Followers = nullptr;
 };
 
 // The full-screen web window that runs the saver: it shows the pages of the

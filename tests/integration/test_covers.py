@@ -59,7 +59,9 @@ class Screenshot:
         return [self.pixel(left + width * fx // 4, top + height * fy // 4) for fy in (1, 3) for fx in (1, 3)]
 
 
-class CoversTest(SaverTestCase):
+class MonitorsTestCase(SaverTestCase):
+    """A saver on Xorg with the dummy driver, and what its windows show on
+    each monitor."""
 
     def setUp(self):
         super().setUp()
@@ -69,9 +71,10 @@ class CoversTest(SaverTestCase):
         subprocess.run(["xsetroot", "-solid", "grey"], env=self.env, check=True)
         self.savers = 0
 
-    def saver(self, pages, **settings):
-        """An unpackaged saver showing the given page texts in turn. One that
-        an earlier failed case left running is ended first."""
+    def saver(self, pages, sections=None, **settings):
+        """An unpackaged saver showing the given page texts in turn; further
+        sections name more page texts. One that an earlier failed case left
+        running is ended first."""
         for earlier in self.processes:
             if earlier.poll() is None:
                 earlier.kill()
@@ -79,15 +82,16 @@ class CoversTest(SaverTestCase):
         self.savers += 1
         folder = os.path.join(self.user.root, f"saver{self.savers}")
         os.makedirs(folder)
-        paths = []
-        for number, html in enumerate(pages):
-            paths.append(os.path.join(folder, f"page{number}.html"))
-            with open(paths[-1], "w") as f:
-                f.write(html)
+        lines = ["[Set]"] + [f"{key}={int(value)}" for key, value in settings.items()]
+        for section, texts in {"Web": pages, **(sections or {})}.items():
+            lines.append(f"[{section}]")
+            for number, html in enumerate(texts):
+                path = os.path.join(folder, f"{section}-{number}.html")
+                with open(path, "w") as f:
+                    f.write(html)
+                lines.append(f"{path}=1")
         executable = os.path.join(folder, "test.scr")
         shutil.copy(WEBSAVER, executable)
-        lines = ["[Set]"] + [f"{key}={int(value)}" for key, value in settings.items()]
-        lines += ["[Web]"] + [f"{path}=1" for path in paths]
         with open(os.path.join(folder, "test.002"), "w") as f:
             f.write("\n".join(lines) + "\n")
         return self.start(executable, "/s")
@@ -128,11 +132,16 @@ class CoversTest(SaverTestCase):
 
     def end_with_key(self, process):
         self.xdotool("key", "x")
+        self.wait_for_end(process)
+
+    def wait_for_end(self, process):
+        """The saver ends well, and leaves nothing of its own on screen."""
         wait_until(lambda: process.poll() is not None, what="the saver to end")
         self.assertEqual(process.returncode, 0, process.stderr.read().decode(errors="replace"))
         self.assertEqual(self.saver_windows(), [])
 
-    # The cases.
+
+class CoversTest(MonitorsTestCase):
 
     def test_one_monitor_has_no_cover(self):
         primary, = self.xorg.set_monitors("800x600")

@@ -22,7 +22,7 @@ PANEL = (20, 105)
 SEQUENCE_GROUP = (20, 15)
 ACTIONS_GROUP = (205, 15)
 EXIT_GROUP = (20, 15)
-TABS = {"Options": (53, 93), "Exit Conditions": (131, 93), "Readme": (213, 93)}
+TABS = {"Options": (53, 93), "Exit Conditions": (131, 93), "Screens and sites": (235, 93), "Readme": (324, 93)}
 OK, CANCEL = (355, 327), (437, 327)
 
 
@@ -330,7 +330,7 @@ class SettingsDialogTest(SaverTestCase):
         self.assertEqual(self.stored_values(saver), {
             "MouseMoveExit": 0, "MousePressExit": 1, "KeyboardPressExit": 1, "ShowCursor": 0, "OnlyEscKeyExit": 1,
             "WebSequence": 0, "WebInterval": 60, "WebOffline": 0, "WebHideScrollBar": 1, "WebFlatBorder": 1,
-            "WebStopPopup": 1, "WebShowStatus": 0, "WebLastPage": 0, "PlayMusic": 1})
+            "WebStopPopup": 1, "WebShowStatus": 0, "WebLastPage": 0, "PlayMusic": 1, "WebMonitorPages": 0})
 
         # The next run: no status line, and only ESC ends it.
         run = self.start(saver, "/s")

@@ -140,6 +140,26 @@ TEST_F(BuildFixture, BuiltSaverCarriesEveryItemUnderItsPayloadName)
     EXPECT_LT(Loaded.ReadInteger("zippos", "a**b.htm_2", 0) - Loaded.ReadInteger("zippos", "a**b.htm_1", 0), 20000);
 }
 
+TEST_F(BuildFixture, OtherMonitorsPagesArePackedLikeTheWebList)
+{
+    Settings("[Web]\r\none.html=1\r\n[Web.2]\r\ntwo.html=1\r\nhttp://example.org/=1\r\n"
+             "[Web.16]\r\n(File) C:\\site\\six**1.htm=1\r\noff.htm=0\r\n[Web.17]\r\nbeyond.htm=1\r\n");
+    Content.Write("one.html", "1");
+    Content.Write("two.html", "2");
+    Content.Write("six=1.htm", "6");
+    // A monitor past the last numbered one shows the Web list: its section
+    // is never read, so its missing page is no problem.
+    ASSERT_EQ(BuildPackage(Request), std::vector<std::string>{});
+    EXPECT_EQ(Extracted("two.html", "two.html"), "2");
+    EXPECT_EQ(Extracted("six**1.htm", "six=1.htm"), "6");
+    EXPECT_FALSE(Loaded.Find("zippos", "off.htm_1"));
+
+    Settings("[Web.3]\r\nlost.htm=1\r\n");
+    const std::vector<std::string> problems = BuildPackage(Request);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find("lost.htm"), std::string::npos);
+}
+
 TEST_F(BuildFixture, MissingFilesAreNamedAndNothingIsWritten)
 {
     Settings("[Web]\r\npage1.html=1\r\ngone.htm=1\r\n[Music]\r\nC:\\music\\lost.mp3=1\r\n");

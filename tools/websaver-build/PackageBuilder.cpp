@@ -2,6 +2,7 @@
 
 #include "PayloadNames.h"
 #include "SitePacking.h"
+#include "content/ContentList.h"
 #include "content/ItemReference.h"
 #include "startup/FileHelpers.h"
 #include "startup/IniFile.h"
@@ -24,7 +25,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const ContentSections[] = {"Pictures", "Music", "Flash", "Video", "Web"};
+// The content sections in the order they are packed: the five lists, then
+// the page lists of the other monitors, which a saver shows when the user
+// switches pages on every monitor on, whatever the author chose.
+std::vector<std::string> ContentSections()
+{
+    std::vector<std::string> sections = {"Pictures", "Music", "Flash", "Video", "Web"};
+    for (int number = FirstOtherMonitor; number <= LastMonitorWithOwnPages; ++number)
+        sections.push_back(MonitorWebSection(number));
+    return sections;
+}
 
 constexpr uint64_t PageSize = 4096;
 
@@ -199,7 +209,7 @@ std::vector<std::string> BuildPackage(const BuildRequest& request)
             list.Problems.push_back("missing content file: " + entry + " (the site " + site->Request.Name +
                                     " packed from " + site->Request.Folder + " holds no " + page.Path + ")");
     };
-    for (const char* section : ContentSections)
+    for (const std::string& section : ContentSections())
         for (const std::string& key : settings.SectionKeys(section))
             if (settings.ReadBool(section, key, true))
                 addEntry(key, true);

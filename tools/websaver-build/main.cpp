@@ -40,7 +40,8 @@ Options:
 
 What is packed:
   - every entry that is switched on in the sections Pictures, Music, Flash,
-    Video and Web and names a file: not a web address (containing "://"), not
+    Video and Web, and Web.2 to Web.16 (the pages of other monitors), and
+    names a file: not a web address (containing "://"), not
     a folder (ending in \ or /), not a "(URL) " name. Each is packed under the
     name the saver asks for: the text after the last \, / or : of the entry as
     stored ("**" kept, and a "(File) " prefix kept when the entry has no \, /

@@ -24,7 +24,8 @@ constexpr int ClientHeight = 351;
 constexpr const char* DesignCaption = "Web Saver Setting";
 constexpr const char* ControlKey = "websaver-control";
 
-enum class Kind { Shape, Image, Label, LinkLabel, Notebook, Page, GroupBox, Radio, Check, Spin, Memo, Button };
+// A note is a label that wraps its text within its width.
+enum class Kind { Shape, Image, Label, LinkLabel, Note, Notebook, Page, GroupBox, Radio, Check, Spin, Memo, Button };
 
 // One component of the form definition, in the order the form stacks them:
 // a later one is drawn over an earlier one. Positions are relative to the
@@ -74,6 +75,16 @@ const Design FormDefinition[] = {
     {C::KeyboardCheck, Kind::Check, C::FlatGroupBox6, "Keyboard Button Press", 20, 69},
     {C::ShowCursorCheck, Kind::Check, C::TabSheet4, "Show mouse cursor && Ignore mouse events", 32, 122},
     {C::EscKeyCheck, Kind::Check, C::TabSheet4, "Exit only when press ESC key ", 32, 146},
+    // Room is left below the monitor choice for more of how pages show.
+    {C::TabSheet5, Kind::Page, C::PageControl1, "Screens and sites"},
+    {C::ScreensGroupBox, Kind::GroupBox, C::TabSheet5, "Screens", 20, 15, 205, 150},
+    {C::WebMonitorPagesCheck, Kind::Check, C::ScreensGroupBox, "A page of its own on every monitor", 12, 22},
+    {C::SitesGroupBox, Kind::GroupBox, C::TabSheet5, "Signed-in sites", 240, 15, 200, 150},
+    {C::SitesLabel, Kind::Note, C::SitesGroupBox, "Pages stay signed in to the sites you sign in to here.", 12, 20,
+     176, 30},
+    {C::SignInButton, Kind::Button, C::SitesGroupBox, "&Sign in to a site\u2026", 12, 54, 176, 25},
+    {C::ForgetSitesButton, Kind::Button, C::SitesGroupBox, "&Forget signed-in sites", 12, 86, 176, 25},
+    {C::SitesStatusLabel, Kind::Note, C::SitesGroupBox, "", 12, 118, 176, 26},
     {C::TabSheet2, Kind::Page, C::PageControl1, "Readme"},
     {C::memo1, Kind::Memo, C::TabSheet2, ""},
     {C::_Text2vexel, Kind::Label, {}, "- Powered by", 34, 322, -1, -1, false, nullptr, "credit"},
@@ -82,7 +93,7 @@ const Design FormDefinition[] = {
     {C::Button1, Kind::Button, {}, "&Cancel", 401, 315, 73, 25},
 };
 
-constexpr ConfigControl Pages[] = {C::TabSheet1, C::TabSheet4, C::TabSheet2};
+constexpr ConfigControl Pages[] = {C::TabSheet1, C::TabSheet4, C::TabSheet5, C::TabSheet2};
 constexpr ConfigControl ExitBoxes[] = {C::MouseMoveCheck, C::MousePressCheck, C::KeyboardCheck, C::ShowCursorCheck,
                                        C::EscKeyCheck};
 
@@ -194,10 +205,20 @@ struct ConfigDialogGtk::Signals {
     {
         if (!self->Events)
             return;
-        if (ControlOf(widget) == C::_BtnOK)
+        switch (ControlOf(widget)) {
+        case C::_BtnOK:
             GuardCallback("OK", [&] { self->Events->_BtnOKClick(); });
-        else
+            break;
+        case C::SignInButton:
+            GuardCallback("signing in to a site", [&] { self->Events->SignInButtonClick(); });
+            break;
+        case C::ForgetSitesButton:
+            GuardCallback("forgetting the signed-in sites", [&] { self->Events->ForgetSitesButtonClick(); });
+            break;
+        default:
             GuardCallback("Cancel", [&] { self->Events->Button1Click(); });
+            break;
+        }
     }
 
     // The link's own address is not used: the click opens the label's hint.
@@ -314,6 +335,12 @@ void ConfigDialogGtk::Build()
             widget = gtk_label_new(nullptr);
             component.IsLink = design.Type == Kind::LinkLabel;
             g_signal_connect(widget, "activate-link", G_CALLBACK(Signals::LinkActivated), this);
+            break;
+        case Kind::Note:
+            widget = gtk_label_new(nullptr);
+            gtk_label_set_line_wrap(GTK_LABEL(widget), TRUE);
+            gtk_label_set_xalign(GTK_LABEL(widget), 0);
+            gtk_label_set_yalign(GTK_LABEL(widget), 0);
             break;
         case Kind::Notebook:
             widget = gtk_notebook_new();
@@ -606,6 +633,21 @@ void ConfigDialogGtk::ShowErrorMessage(const std::string& text, const std::strin
     gtk_dialog_run(GTK_DIALOG(message));
     Message = nullptr;
     gtk_widget_destroy(message);
+}
+
+bool ConfigDialogGtk::Confirm(const std::string& text, const std::string& action, const std::string& caption)
+{
+    GtkWidget* message = gtk_message_dialog_new(GTK_WINDOW(Window), GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION,
+                                                GTK_BUTTONS_NONE, "%s", DisplayText(text).c_str());
+    gtk_dialog_add_button(GTK_DIALOG(message), "_Cancel", GTK_RESPONSE_CANCEL);
+    gtk_dialog_add_button(GTK_DIALOG(message), ("_" + DisplayText(action)).c_str(), GTK_RESPONSE_ACCEPT);
+    gtk_dialog_set_default_response(GTK_DIALOG(message), GTK_RESPONSE_CANCEL);
+    gtk_window_set_title(GTK_WINDOW(message), DisplayText(caption).c_str());
+    Message = message;
+    const bool accepted = gtk_dialog_run(GTK_DIALOG(message)) == GTK_RESPONSE_ACCEPT;
+    Message = nullptr;
+    gtk_widget_destroy(message);
+    return accepted;
 }
 
 void ConfigDialogGtk::Close()

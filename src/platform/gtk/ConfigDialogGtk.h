@@ -49,6 +49,7 @@ public:
     void SetTabVisible(ConfigControl page, bool visible) override;
     bool LoadPicture(ConfigControl image, const std::string& path) override;
     void ShowErrorMessage(const std::string& text, const std::string& caption) override;
+    bool Confirm(const std::string& text, const std::string& action, const std::string& caption) override;
     void Close() override;
 
 private:
@@ -89,7 +90,7 @@ private:
     // Ticks set by the handlers raise no click events.
     bool Filling = false;
     bool Closed = false;
-    std::array<bool, 3> TabShown = {true, true, true};
+    std::array<bool, 4> TabShown = {true, true, true, true};
     int WantedPage = 0;
 };
 

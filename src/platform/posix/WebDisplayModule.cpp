@@ -69,4 +69,22 @@ int RunWebDisplay(SaverProcess& process, PayloadSource* payload, CloseDeadline& 
     return Find<WebDisplayRun>(LoadModule(), WebDisplayRunEntry)(&process, payload, &closeDeadline);
 }
 
+int RunSignInWindow(const std::string& address)
+{
+    void* module = LoadModule();
+    if (!module) {
+        const char* error = ::dlerror();
+        std::fprintf(stderr, "websaver: no web display module can be loaded (%s)\n",
+                     error ? error : WebDisplayModuleName);
+        return 1;
+    }
+    const auto run = Find<SignInRun>(module, SignInRunEntry);
+    if (!run) {
+        std::fputs("websaver: the web display module installed has no sign-in window; install websaver again\n",
+                   stderr);
+        return 1;
+    }
+    return run(address.c_str());
+}
+
 } // namespace websaver::platform

@@ -2,6 +2,8 @@
 
 #include "system/WebDisplayModuleCheck.h"
 
+#include <string>
+
 namespace websaver {
 class PayloadSource;
 struct SaverProcess;
@@ -23,5 +25,9 @@ WebDisplayModuleCheck CheckWebDisplayModule();
 // Runs the web display in the module (app::RunWebDisplay). A module that is missing
 // or does not fit is refused with a message: exit code 1.
 int RunWebDisplay(SaverProcess& process, PayloadSource* payload, CloseDeadline& closeDeadline);
+
+// Runs the sign-in window in the module (app::RunSignIn). A module that is
+// missing or has no sign-in window is refused with a message: exit code 1.
+int RunSignInWindow(const std::string& address);
 
 } // namespace websaver::platform

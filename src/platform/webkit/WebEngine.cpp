@@ -38,6 +38,8 @@ constexpr const char* OfflineRules = R"([
 // next page in a fresh process. Each check measures the whole process, which
 // costs a page process that shows a still page more than anything else does,
 // so checks come at the engine's own default interval.
+constexpr const char* CookiesFile = "cookies.sqlite";
+
 constexpr guint PageProcessMemoryLimitMb = 1024;
 constexpr double PageProcessPollSeconds = 30;
 // A page process showing an ordinary page holds about 150 MB.
@@ -182,6 +184,12 @@ WebEngine::WebEngine(const WebEngineFolders& folders)
         g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data, "memory-pressure-settings", memory, nullptr));
     webkit_memory_pressure_settings_free(memory);
     g_object_unref(data);
+    // Cookies last across runs beside the rest of the site data, so that a
+    // site the user signed in to stays signed in, as in a browser.
+    if (!folders.SiteDataInMemory)
+        webkit_cookie_manager_set_persistent_storage(webkit_web_context_get_cookie_manager(WebContext),
+                                                     (folders.Data + CookiesFile).c_str(),
+                                                     WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
 
     // Pages come from anywhere; their processes run confined.
     webkit_web_context_set_sandbox_enabled(WebContext, TRUE);

@@ -23,7 +23,7 @@ struct OfflineFilterLookup {
 // Where the browser engine keeps its data and which folders its sandboxed
 // page processes may read.
 struct WebEngineFolders {
-    std::string Data;  // cookies, local storage
+    std::string Data;  // cookies, local storage: kept across runs
     std::string Cache; // the HTTP cache and the compiled offline filter
     // Folders whose files the page processes read themselves (the media of
     // local pages), each ending with '/'.

@@ -135,8 +135,8 @@ bool WebWindowGtk::OpenDisplay()
     return gtk_init_check(nullptr, nullptr);
 }
 
-WebWindowGtk::WebWindowGtk(WebEngine& engine, HostWindow* host)
-    : Engine(engine), Host(host), Loop(g_main_loop_new(nullptr, FALSE))
+WebWindowGtk::WebWindowGtk(WebEngine& engine, HostWindow* host, Role role)
+    : Engine(engine), Host(host), Kind(role), Loop(g_main_loop_new(nullptr, FALSE))
 {
     AddScreenStyle(WindowCss);
     Window = gtk_window_new(GTK_WINDOW_POPUP);
@@ -177,8 +177,10 @@ WebWindowGtk::WebWindowGtk(WebEngine& engine, HostWindow* host)
     gtk_widget_show_all(column);
     gtk_widget_hide(Panel1);
 
-    SignalSources[0] = g_unix_signal_add(SIGTERM, Signals::Terminate, this);
-    SignalSources[1] = g_unix_signal_add(SIGINT, Signals::Terminate, this);
+    if (Kind == Role::Saver) {
+        SignalSources[0] = g_unix_signal_add(SIGTERM, Signals::Terminate, this);
+        SignalSources[1] = g_unix_signal_add(SIGINT, Signals::Terminate, this);
+    }
 
     if (Host) {
         gtk_widget_realize(Window);
@@ -192,9 +194,13 @@ WebWindowGtk::WebWindowGtk(WebEngine& engine, HostWindow* host)
 WebWindowGtk::~WebWindowGtk()
 {
     ReleaseGrab();
-    gdk_event_handler_set(Signals::Dispatch, nullptr, nullptr);
+    // The event handler is the saver's: another monitor's window that goes
+    // while the saver runs leaves its input filter in place.
+    if (Kind == Role::Saver)
+        gdk_event_handler_set(Signals::Dispatch, nullptr, nullptr);
     for (guint source : SignalSources)
-        g_source_remove(source);
+        if (source != 0)
+            g_source_remove(source);
     PreparedMain.reset();
     Cache.reset();
     if (Host)
@@ -211,7 +217,8 @@ void WebWindowGtk::SetBrowserEvents(BrowserEvents& events)
 
 void WebWindowGtk::DetachLogic()
 {
-    gdk_event_handler_set(Signals::Dispatch, nullptr, nullptr);
+    if (Kind == Role::Saver)
+        gdk_event_handler_set(Signals::Dispatch, nullptr, nullptr);
     Filter = nullptr;
     CloseHandler = nullptr;
     Cache->ClearEvents();
@@ -223,6 +230,11 @@ void WebWindowGtk::Run()
         return;
     gtk_widget_show(Window);
     g_main_loop_run(Loop);
+}
+
+void WebWindowGtk::Show()
+{
+    gtk_widget_show(Window);
 }
 
 void WebWindowGtk::MaximizeOnPrimaryMonitor()
@@ -365,7 +377,8 @@ void WebWindowGtk::SetCursorHidden(bool hidden)
 void WebWindowGtk::TakeGrab()
 {
     // A host's owner holds the grabs itself; taking them would lock it out.
-    if (Host)
+    // Another monitor's window would take the grab from the saver's own.
+    if (Host || Kind == Role::OtherMonitor)
         return;
     GdkWindow* window = gtk_widget_get_window(Window);
     if (!window || !gtk_widget_get_mapped(Window))
@@ -403,6 +416,10 @@ void WebWindowGtk::ReleaseGrab()
 
 bool WebWindowGtk::OwnPopupUp() const
 {
+    // Another monitor's window sees the saver's own grab on the pointer; a
+    // menu of its page shows as a GTK grab.
+    if (Kind == Role::OtherMonitor)
+        return gtk_grab_get_current() != nullptr;
     GdkDisplay* display = gtk_widget_get_display(Window);
     GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
     return !Grabbed && pointer && gdk_display_device_is_grabbed(display, pointer);

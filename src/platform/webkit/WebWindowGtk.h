@@ -23,12 +23,19 @@ class WebEngine;
 // Given a host window (xscreensaver's), it is made that window's child
 // instead and fills it: the host's owner keeps the grabs and the stacking,
 // and the window closes when the host goes.
+//
+// When every monitor shows pages of its own, the other monitors get windows
+// of this kind too. Those take no grab and hear no termination signal: the
+// saver's own window keeps the grab, which also brings their input to the
+// saver's input filter, and its main loop runs them all.
 class WebWindowGtk final : public WebWindowHost {
 public:
+    enum class Role { Saver, OtherMonitor };
+
     // Opens the X display for the window; false when there is none.
     static bool OpenDisplay();
 
-    explicit WebWindowGtk(WebEngine& engine, HostWindow* host = nullptr);
+    explicit WebWindowGtk(WebEngine& engine, HostWindow* host = nullptr, Role role = Role::Saver);
     ~WebWindowGtk() override;
     WebWindowGtk(const WebWindowGtk&) = delete;
     WebWindowGtk& operator=(const WebWindowGtk&) = delete;
@@ -48,6 +55,8 @@ public:
     // Shows the window and runs the main loop until the window closes.
     // SIGTERM and SIGINT close it like user input does.
     void Run();
+    // Shows another monitor's window; the saver's own window runs the loop.
+    void Show();
 
     void MaximizeOnPrimaryMonitor() override;
     void PlaceAt(int left, int top, int width, int height) override;
@@ -77,6 +86,7 @@ private:
 
     WebEngine& Engine;
     HostWindow* Host;
+    Role Kind;
     _GtkWidget* Window;
     _GtkWidget* BrowserArea; // MainBrowser, with the offline panel over it
     _GtkWidget* Panel1;
