@@ -23,7 +23,7 @@ and with its goal where it has one:
                   the medians in every batch; --batches N runs N batches of
                   interleaved runs), and how many connections each program's
                   UI process makes to the X server while it starts (traced in
-                  runs of their own, not timed)
+                  runs of their own, not timed; goal: one more at most)
   memory          tree PSS 10 s after start at 1024x768 and 1920x1080, of a
                   page from a file and from 127.0.0.1 (goal: 1.01), and
                   whether the saver's UI process loaded libcurl for a file
@@ -376,14 +376,16 @@ def startup():
 
 def x_connections():
     """How many times each program's UI process connects to the X server
-    from its start to its first page's load."""
+    from its start to its first page's load. The saver's runtime asks the
+    desktop what it needs over one connection of its own before its module
+    opens the display through GTK (goal: no more than that one besides)."""
     def connections(run):
         run.first_load_seconds()
         with open(run.connections_log) as f:
             return sum(1 for line in f if "X11-unix" in line)
     counts = {kind: measured(kind, connections, trace_connections=True) for kind in COMPARED}
     print("connections to the X server while starting: " + ", ".join(f"{KINDS[k]} {n}" for k, n in counts.items())
-          + f"; {verdict(counts['saver'], counts['bare-saver'])}")
+          + f"; one at start-up besides GTK's, {verdict(counts['saver'], counts['bare-saver'] + 1)}")
     sys.stdout.flush()
 
 

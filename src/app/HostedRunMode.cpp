@@ -1,7 +1,7 @@
 #include "app/HostedRunMode.h"
 
 #include "app/WebDisplayMode.h"
-#include "platform/x11/HostWindowX11.h"
+#include "platform/gtk/HostWindow.h"
 #include "startup/Startup.h"
 
 #include <cstdio>

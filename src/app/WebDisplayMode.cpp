@@ -16,7 +16,7 @@
 #include "platform/webkit/MonitorPageWindowsGtk.h"
 #include "platform/webkit/WebEngine.h"
 #include "platform/webkit/WebWindowGtk.h"
-#include "platform/x11/HostWindowX11.h"
+#include "platform/gtk/HostWindow.h"
 #include "startup/Startup.h"
 #include "system/UserFolders.h"
 #include "web/MonitorPages.h"

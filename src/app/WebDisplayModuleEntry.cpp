@@ -1,11 +1,11 @@
 // The entries of libwebsaver-web.so, the web display module the runtime
 // loads for the modes that show pages (system/WebDisplayBoundary.h).
 
+#include "app/ModuleRuntime.h"
 #include "app/SignInMode.h"
 #include "app/WebDisplayMode.h"
-#include "platform/posix/LoadedFile.h"
 #include "system/WebDisplayBoundary.h"
-#include "WebDisplayBoundaryVersion.h"
+#include "ModuleBoundaryVersion.h"
 
 #include <string>
 
@@ -16,19 +16,10 @@ WEBSAVER_EXPORT const char* websaver_web_display_boundary()
     return WEBSAVER_BOUNDARY_VERSION;
 }
 
-// Installed, the module names the installed runtime. Anywhere else it lies in
-// a build tree (or a staged copy of one), where the runtime sits at the same
-// place relative to the module as in the tree it was built in.
 WEBSAVER_EXPORT const char* websaver_web_display_runtime()
 {
-    static const std::string runtime = [] {
-        const std::string path =
-            websaver::platform::FileHoldingCode(reinterpret_cast<const void*>(&websaver_web_display_runtime));
-        const std::string folder = path.substr(0, path.rfind('/') + 1);
-        if (folder.empty() || folder == WEBSAVER_SUPPORT_LIBDIR)
-            return std::string(WEBSAVER_INSTALLED_RUNTIME);
-        return folder + WEBSAVER_TREE_RUNTIME_FROM_MODULE;
-    }();
+    static const std::string runtime =
+        websaver::app::RuntimeOfModule(reinterpret_cast<const void*>(&websaver_web_display_runtime));
     return runtime.c_str();
 }
 

@@ -4,11 +4,10 @@
 // mode it asks for, each wired in a file of its own beside this one.
 
 #include "app/PasswordChangeMode.h"
-#include "app/PreviewMode.h"
-#include "app/SettingsDialogMode.h"
 #include "display_properties/StaticPreview.h"
 #include "platform/glib/BackgroundWorkGLib.h"
 #include "platform/posix/CloseDeadline.h"
+#include "platform/posix/DesktopModule.h"
 #include "platform/posix/RegistryKeyFile.h"
 #include "platform/posix/RuntimeExec.h"
 #include "platform/posix/SingleInstanceLock.h"
@@ -16,6 +15,7 @@
 #include "platform/posix/WebDisplayModule.h"
 #include "platform/x11/BusAddresses.h"
 #include "platform/x11/DesktopFocus.h"
+#include "platform/x11/StartupDisplay.h"
 #include "startup/CommandLine.h"
 #include "startup/PackageReader.h"
 #include "startup/RuntimeHandOff.h"
@@ -49,35 +49,38 @@ int RunModeAction(ModeAction action, SaverProcess& process, const std::string& s
     case ModeAction::WebWindow:
         return platform::RunWebDisplay(process, payload, closeDeadline);
     case ModeAction::SettingsDialog:
-        return app::RunSettingsDialog(process, saverPath, store, payload);
+        return platform::RunSettingsDialog(process, saverPath, store, payload);
     case ModeAction::StaticPreview:
     case ModeAction::NamePreview:
-        return app::RunPreview(action == ModeAction::StaticPreview, process);
+        return platform::RunPreview(action == ModeAction::StaticPreview, process);
     }
     return 0;
 }
 
-// A saver whose own runtime copy cannot run the installed web display module
-// hands its run to the installed runtime, before the single-instance guard
-// and the work folder are touched, so that the runtime taking over finds
-// both as a fresh start would. Returns the exit code when this process is not
-// to go on.
-std::optional<int> HandOffIfNeeded(const SaverFileRequest& request, const std::string& executablePath)
+// A saver whose own runtime copy cannot run the installed module its start
+// needs hands its run to the installed runtime, before the single-instance
+// guard and the work folder are touched, so that the runtime taking over
+// finds both as a fresh start would. Returns the exit code when this process
+// is not to go on.
+std::optional<int> HandOffIfNeeded(StartModule module, const SaverFileRequest& request,
+                                   const std::string& executablePath)
 {
-    const WebDisplayRunPlan plan = PlanWebDisplayRun(platform::CheckWebDisplayModule(), request, executablePath,
-                                                     platform::InstalledRuntimePath(),
-                                                     platform::WhyNotARuntimeToRun);
-    switch (plan.Next) {
-    case WebDisplayRunPlan::Step::RunHere:
+    if (module == StartModule::None)
         return std::nullopt;
-    case WebDisplayRunPlan::Step::HandOff: {
-        log::Debug("the installed web display module does not fit this runtime; %s takes the run over",
-                   plan.Runtime.c_str());
+    const ModuleCheck check =
+        module == StartModule::WebDisplay ? platform::CheckWebDisplayModule() : platform::CheckDesktopModule();
+    const ModuleRunPlan plan =
+        PlanModuleRun(check, request, executablePath, platform::InstalledRuntimePath(), platform::WhyNotARuntimeToRun);
+    switch (plan.Next) {
+    case ModuleRunPlan::Step::RunHere:
+        return std::nullopt;
+    case ModuleRunPlan::Step::HandOff: {
+        log::Debug("the installed module does not fit this runtime; %s takes the run over", plan.Runtime.c_str());
         const std::string why = platform::ExecuteInstead(plan.Runtime, plan.Arguments);
         std::fprintf(stderr, "websaver: %s cannot be started: %s\n", plan.Runtime.c_str(), why.c_str());
         return 1;
     }
-    case WebDisplayRunPlan::Step::CannotRun:
+    case ModuleRunPlan::Step::CannotRun:
         std::fprintf(stderr, "websaver: %s\n", plan.Message.c_str());
         return 1;
     }
@@ -115,10 +118,9 @@ int main(int argc, char** argv)
     const std::string executablePath = platform::ExecutablePath();
     // The saver that runs: the one in this executable, or the file named.
     const std::string saverPath = request.File.value_or(executablePath);
-    if (StartShowsPages(host, arguments, RunsAsExe(saverPath))) {
-        if (const std::optional<int> exitCode = HandOffIfNeeded(request, executablePath))
-            return *exitCode;
-    }
+    if (const std::optional<int> exitCode =
+            HandOffIfNeeded(ModuleOfStart(host, arguments, RunsAsExe(saverPath)), request, executablePath))
+        return *exitCode;
 
     platform::IgnoreFileSizeLimitSignal();
     SaverProcess process;
@@ -157,6 +159,9 @@ int main(int argc, char** argv)
     // Every window runs on GTK, which looks for a D-Bus bus as it starts.
     if (action != ModeAction::PasswordChange && action != ModeAction::Nothing)
         platform::UseReachableBusesOnly();
+    // Everything start-up asks the desktop has been asked; the mode's windows
+    // connect through GTK.
+    platform::CloseStartupDisplay();
     const int result = RunModeAction(action, process, saverPath, store, &package, closeDeadline);
     if (ShouldReturnToWindow(process.Start))
         platform::ActivateWindow(process.Start.ReturnWindow);

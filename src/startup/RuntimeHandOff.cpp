@@ -8,17 +8,17 @@ namespace {
 
 constexpr const char* WhatToDo = "Install the websaver runtime, or rebuild the saver with websaver-build.";
 
-WebDisplayRunPlan CannotRun(const std::string& why)
+ModuleRunPlan CannotRun(const std::string& why)
 {
-    WebDisplayRunPlan plan;
-    plan.Next = WebDisplayRunPlan::Step::CannotRun;
+    ModuleRunPlan plan;
+    plan.Next = ModuleRunPlan::Step::CannotRun;
     plan.Message = why + ". " + WhatToDo;
     return plan;
 }
 
 } // namespace
 
-bool StartShowsPages(const HostWindowRequest& host, const std::vector<std::string>& arguments, bool runAsExe)
+StartModule ModuleOfStart(const HostWindowRequest& host, const std::vector<std::string>& arguments, bool runAsExe)
 {
     StartupState state;
     if (host.Requested)
@@ -26,10 +26,21 @@ bool StartShowsPages(const HostWindowRequest& host, const std::vector<std::strin
     else
         ParseCommandLine(arguments, state, nullptr);
     state.RunAsExe = runAsExe;
-    return ChooseModeAction(state, [] { return false; }) == ModeAction::WebWindow;
+    switch (ChooseModeAction(state, [] { return false; })) {
+    case ModeAction::WebWindow:
+        return StartModule::WebDisplay;
+    case ModeAction::SettingsDialog:
+    case ModeAction::StaticPreview:
+    case ModeAction::NamePreview:
+        return StartModule::Desktop;
+    case ModeAction::PasswordChange:
+    case ModeAction::Nothing:
+        return StartModule::None;
+    }
+    return StartModule::None;
 }
 
-WebDisplayRunPlan PlanWebDisplayRun(const WebDisplayModuleCheck& module, const SaverFileRequest& request,
+ModuleRunPlan PlanModuleRun(const ModuleCheck& module, const SaverFileRequest& request,
                                     const std::string& ownPath, const std::string& installedRuntime,
                                     const std::function<std::string(const std::string&)>& whyNotUsable)
 {
@@ -49,8 +60,8 @@ WebDisplayRunPlan PlanWebDisplayRun(const WebDisplayModuleCheck& module, const S
     for (const std::string& runtime : candidates) {
         const std::string why = whyNotUsable(runtime);
         if (why.empty()) {
-            WebDisplayRunPlan plan;
-            plan.Next = WebDisplayRunPlan::Step::HandOff;
+            ModuleRunPlan plan;
+            plan.Next = ModuleRunPlan::Step::HandOff;
             plan.Runtime = runtime;
             plan.Arguments = {"--saver", ownPath};
             plan.Arguments.insert(plan.Arguments.end(), request.Arguments.begin(), request.Arguments.end());

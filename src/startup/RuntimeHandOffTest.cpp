@@ -19,7 +19,7 @@ struct PlanCase {
     std::vector<std::string> Arguments;
     bool StartedWithSaverFile;
     std::set<std::string> Usable;
-    WebDisplayRunPlan::Step Next;
+    ModuleRunPlan::Step Next;
     const char* Runtime; // HandOff: the runtime chosen
 };
 
@@ -32,19 +32,19 @@ TEST_P(PlanTest, RunsHereHandsOffOrTellsWhatToDo)
     if (c.StartedWithSaverFile)
         arguments.insert(arguments.begin(), {"--saver", "/home/u/other.scr"});
     const SaverFileRequest request = ReadSaverFileRequest(arguments);
-    const WebDisplayModuleCheck module{c.Fit, "the module does not fit", c.ModuleRuntime};
-    const WebDisplayRunPlan plan = PlanWebDisplayRun(module, request, Saver, Installed, [&](const std::string& path) {
+    const ModuleCheck module{c.Fit, "the module does not fit", c.ModuleRuntime};
+    const ModuleRunPlan plan = PlanModuleRun(module, request, Saver, Installed, [&](const std::string& path) {
         return c.Usable.contains(path) ? std::string() : "not there";
     });
 
     ASSERT_EQ(plan.Next, c.Next) << plan.Message;
-    if (c.Next == WebDisplayRunPlan::Step::HandOff) {
+    if (c.Next == ModuleRunPlan::Step::HandOff) {
         EXPECT_EQ(plan.Runtime, c.Runtime);
         std::vector<std::string> expected{"--saver", Saver};
         expected.insert(expected.end(), c.Arguments.begin(), c.Arguments.end());
         EXPECT_EQ(plan.Arguments, expected);
     }
-    if (c.Next == WebDisplayRunPlan::Step::CannotRun) {
+    if (c.Next == ModuleRunPlan::Step::CannotRun) {
         EXPECT_NE(plan.Message.find("the module does not fit"), std::string::npos) << plan.Message;
         EXPECT_NE(plan.Message.find("Install the websaver runtime, or rebuild the saver with websaver-build"),
                   std::string::npos)
@@ -52,7 +52,7 @@ TEST_P(PlanTest, RunsHereHandsOffOrTellsWhatToDo)
     }
 }
 
-using Step = WebDisplayRunPlan::Step;
+using Step = ModuleRunPlan::Step;
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PlanTest,
@@ -76,31 +76,34 @@ INSTANTIATE_TEST_SUITE_P(
                  Step::CannotRun, ""}),
     [](const testing::TestParamInfo<PlanCase>& info) { return info.param.Name; });
 
-struct ShowsPagesCase {
+struct StartModuleCase {
     const char* Name;
     std::vector<std::string> Arguments;
     bool RunAsExe;
-    bool ShowsPages;
+    StartModule Module;
 };
 
-class ShowsPagesTest : public testing::TestWithParam<ShowsPagesCase> {};
+class StartModuleTest : public testing::TestWithParam<StartModuleCase> {};
 
-TEST_P(ShowsPagesTest, OnlyTheModesThatShowPagesNeedTheModule)
+TEST_P(StartModuleTest, EachModeLoadsTheModuleItRunsIn)
 {
-    const ShowsPagesCase& c = GetParam();
+    const StartModuleCase& c = GetParam();
     const HostWindowRequest host = ReadHostWindowRequest(c.Arguments, nullptr);
-    EXPECT_EQ(StartShowsPages(host, c.Arguments, c.RunAsExe), c.ShowsPages);
+    EXPECT_EQ(ModuleOfStart(host, c.Arguments, c.RunAsExe), c.Module);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ShowsPagesTest,
-                         testing::Values(ShowsPagesCase{"Run", {"/s"}, false, true},
-                                         ShowsPagesCase{"HostedRoot", {"-root"}, false, true},
-                                         ShowsPagesCase{"HostedWindow", {"-window-id", "12"}, false, true},
-                                         ShowsPagesCase{"Settings", {"/c"}, false, false},
-                                         ShowsPagesCase{"NoArguments", {}, false, false},
-                                         ShowsPagesCase{"Preview", {"/p", "12"}, false, false},
-                                         ShowsPagesCase{"Password", {"/a", "12"}, false, false},
-                                         ShowsPagesCase{"ExeRunsWhateverTheArguments", {"/c"}, true, true}),
-                         [](const testing::TestParamInfo<ShowsPagesCase>& info) { return info.param.Name; });
+INSTANTIATE_TEST_SUITE_P(
+    Table, StartModuleTest,
+    testing::Values(StartModuleCase{"Run", {"/s"}, false, StartModule::WebDisplay},
+                    StartModuleCase{"HostedRoot", {"-root"}, false, StartModule::WebDisplay},
+                    StartModuleCase{"HostedWindow", {"-window-id", "12"}, false, StartModule::WebDisplay},
+                    StartModuleCase{"Settings", {"/c"}, false, StartModule::Desktop},
+                    StartModuleCase{"NoArguments", {}, false, StartModule::Desktop},
+                    StartModuleCase{"Preview", {"/p", "12"}, false, StartModule::Desktop},
+                    StartModuleCase{"Password", {"/a", "12"}, false, StartModule::None},
+                    StartModuleCase{"PasswordWithoutAWindowConfigures", {"/a"}, false, StartModule::Desktop},
+                    StartModuleCase{"PasswordWithoutAUsableWindow", {"/a", "0"}, false, StartModule::None},
+                    StartModuleCase{"ExeRunsWhateverTheArguments", {"/c"}, true, StartModule::WebDisplay}),
+    [](const testing::TestParamInfo<StartModuleCase>& info) { return info.param.Name; });
 
 } // namespace

@@ -51,6 +51,7 @@ class InstallTest(SaverTestCase):
             self.support_folder,
             os.path.join(self.support_folder, "libmpegdll.so"),
             os.path.join(self.support_folder, "libwebsaver-web.so"),
+            os.path.join(self.support_folder, "libwebsaver-desktop.so"),
         }
 
     def run_demo_with(self, root):

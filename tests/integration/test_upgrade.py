@@ -1,7 +1,8 @@
 """A saver keeps working after the runtime it was made with is upgraded,
 rebuilt or removed. Savers carry a copy of the runtime, which loads the
-installed web display module; when the module does not fit the copy, the
-copy hands its run to the installed runtime ("--saver FILE")."""
+installed modules (the web display, the desktop's dialog and preview); when
+the module a mode needs does not fit the copy, the copy hands its run to the
+installed runtime ("--saver FILE")."""
 
 import os
 import shutil
@@ -14,10 +15,10 @@ from harness import SaverTestCase, WEBSAVER, wait_until
 SOURCE_DIR = os.path.abspath(os.path.join(os.path.dirname(__file__), "../.."))
 VERSION_SCRIPT = os.path.join(SOURCE_DIR, "cmake", "BoundaryVersion.cmake")
 # The headers the version starts from, as the build reads them.
-with open(os.path.join(SOURCE_DIR, "cmake", "web-display-boundary-roots.txt")) as roots:
+with open(os.path.join(SOURCE_DIR, "cmake", "module-boundary-roots.txt")) as roots:
     BOUNDARY_ROOTS = ";".join(line.strip() for line in roots if line.strip())
-# What a saver needs: the runtime (with its web display module and the
-# decoder library) and the builder.
+# What a saver needs: the runtime (with its modules and the decoder library)
+# and the builder.
 SAVER_TARGETS = ["websaver", "websaver-build"]
 
 
@@ -167,13 +168,22 @@ class UpgradeTest(RunningSaverCase):
         self.build(second)
         self.install(second)
         self.assert_runs_with(saver, installed_runtime, "/s")
+        # So does the settings dialog, which runs in a module of its own.
+        dialog = self.start(saver, "/c")
+        wait_until(lambda: os.path.realpath(f"/proc/{dialog.pid}/exe") == os.path.realpath(installed_runtime),
+                   what="the dialog's run to go to the installed runtime")
+        dialog.terminate()
+        dialog.wait()
 
         # With no installed runtime that can take the run, the user is told
         # what to do.
         os.remove(installed_runtime)
-        result = self.run_to_end(saver, "/s")
-        self.assertEqual(result.returncode, 1)
-        self.assertIn(b"Install the websaver runtime, or rebuild the saver with websaver-build", result.stderr)
+        for arguments in (["/s"], ["/c"]):
+            with self.subTest(arguments=arguments):
+                result = self.run_to_end(saver, *arguments)
+                self.assertEqual(result.returncode, 1)
+                self.assertIn(b"Install the websaver runtime, or rebuild the saver with websaver-build",
+                              result.stderr)
 
 
 class SaverFileTest(RunningSaverCase):

@@ -48,7 +48,7 @@ def breaches_of(path, folder):
         elif folder == "system":
             allowed = (kind == "<" and is_standard_library(header)) or (kind == '"' and top == "system")
         elif folder == "platform":
-            allowed = kind == "<" or top in ("system", "platform") or header == "WebDisplayBoundaryVersion.h"
+            allowed = kind == "<" or top in ("system", "platform") or header == "ModuleBoundaryVersion.h"
         else:
             allowed = True
         if not allowed:

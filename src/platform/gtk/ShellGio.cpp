@@ -10,6 +10,21 @@ namespace websaver::platform {
 
 namespace {
 
+// A launch context for the programs the saver starts for the user, such as
+// the web browser: they get the user's own bus addresses and folders back,
+// not the ones the saver runs with. The caller owns it.
+GAppLaunchContext* NewUserLaunchContext()
+{
+    GAppLaunchContext* context = g_app_launch_context_new();
+    for (const GivenVariable& variable : VariablesAsGiven()) {
+        if (variable.Value)
+            g_app_launch_context_setenv(context, variable.Name.c_str(), variable.Value->c_str());
+        else
+            g_app_launch_context_unsetenv(context, variable.Name.c_str());
+    }
+    return context;
+}
+
 // Starts `program` (owned; may be null) on one URI, directly, never through
 // a shell. A failure is logged, not reported.
 void Launch(GAppInfo* program, const std::string& uri, const char* handlerOf)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "system/WebDisplayModuleCheck.h"
+#include "system/ModuleCheck.h"
 
 #include <string>
 
@@ -20,7 +20,7 @@ class CloseDeadline;
 // copied anywhere finds the installed one (system/WebDisplayBoundary.h).
 
 // Loads the module and tells whether this runtime may run it.
-WebDisplayModuleCheck CheckWebDisplayModule();
+ModuleCheck CheckWebDisplayModule();
 
 // Runs the web display in the module (app::RunWebDisplay). A module that is missing
 // or does not fit is refused with a message: exit code 1.

@@ -3,7 +3,7 @@
 #include "platform/gtk/DesktopGtk.h"
 #include "platform/gtk/GtkStyle.h"
 #include "platform/webkit/BrowserWebKit.h"
-#include "platform/x11/HostWindowX11.h"
+#include "platform/gtk/HostWindow.h"
 #include "system/CallbackGuard.h"
 
 #include <glib-unix.h>

@@ -1,11 +1,10 @@
 #include "platform/x11/BusAddresses.h"
 
-#include "platform/x11/ProcessDisplay.h"
+#include "platform/x11/StartupDisplay.h"
 
 #include "system/Log.h"
 #include "system/UserFolders.h"
 
-#include <gio/gio.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -55,7 +54,7 @@ bool IsSocket(const std::string& path)
 // leaves an address behind that names nothing.
 std::optional<std::string> DisplayAccessibilityBus()
 {
-    Display* display = ProcessDisplay();
+    Display* display = StartupDisplay();
     if (!display)
         return std::nullopt;
     std::optional<std::string> address;
@@ -181,18 +180,6 @@ std::vector<GivenVariable> VariablesAsGiven()
             changed.push_back(GivenVariable{name, given});
     }
     return changed;
-}
-
-GAppLaunchContext* NewUserLaunchContext()
-{
-    GAppLaunchContext* context = g_app_launch_context_new();
-    for (const GivenVariable& variable : VariablesAsGiven()) {
-        if (variable.Value)
-            g_app_launch_context_setenv(context, variable.Name.c_str(), variable.Value->c_str());
-        else
-            g_app_launch_context_unsetenv(context, variable.Name.c_str());
-    }
-    return context;
 }
 
 } // namespace websaver::platform

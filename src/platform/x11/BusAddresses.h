@@ -6,8 +6,6 @@
 #include <utility>
 #include <vector>
 
-struct _GAppLaunchContext;
-
 namespace websaver::platform {
 
 // The D-Bus buses a run may use. The browser engine's sandbox mounts the
@@ -54,11 +52,6 @@ struct GivenVariable {
     std::optional<std::string> Value;
 };
 std::vector<GivenVariable> VariablesAsGiven();
-
-// A launch context for the programs the saver starts for the user, such as
-// the web browser: they get the user's own bus addresses and folders back,
-// not the ones the saver runs with. The caller owns it.
-_GAppLaunchContext* NewUserLaunchContext();
 
 
 } // namespace websaver::platform

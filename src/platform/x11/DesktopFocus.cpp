@@ -1,6 +1,6 @@
 #include "platform/x11/DesktopFocus.h"
 
-#include "platform/x11/ProcessDisplay.h"
+#include "platform/x11/StartupDisplay.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -9,7 +9,7 @@ namespace websaver::platform {
 
 uint64_t ActiveWindow()
 {
-    Display* display = ProcessDisplay();
+    Display* display = StartupDisplay();
     if (!display)
         return 0;
     const Atom property = XInternAtom(display, "_NET_ACTIVE_WINDOW", True);
@@ -31,13 +31,13 @@ uint64_t ActiveWindow()
 
 uint32_t ScreenRootWindow()
 {
-    Display* display = ProcessDisplay();
+    Display* display = StartupDisplay();
     return display ? static_cast<uint32_t>(DefaultRootWindow(display)) : 0;
 }
 
 void ActivateWindow(uint64_t window)
 {
-    Display* display = ProcessDisplay();
+    Display* display = StartupDisplay();
     if (!display || window == 0)
         return;
     XEvent event{};

@@ -1,4 +1,4 @@
-#include "platform/x11/HostWindowX11.h"
+#include "platform/gtk/HostWindow.h"
 
 #include "system/CallbackGuard.h"
 

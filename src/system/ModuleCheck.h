@@ -4,14 +4,15 @@
 
 namespace websaver {
 
-// How the installed web display module fits the running runtime.
+// How an installed module (the web display, the desktop) fits the running
+// runtime.
 enum class ModuleFit {
     Fits,
     Missing,       // none found, or it could not be loaded
     OtherBoundary, // its boundary version is not the runtime's
 };
 
-struct WebDisplayModuleCheck {
+struct ModuleCheck {
     ModuleFit Fit = ModuleFit::Missing;
     // Why it does not fit, for the user.
     std::string Detail;

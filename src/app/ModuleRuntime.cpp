@@ -1,0 +1,16 @@
+#include "app/ModuleRuntime.h"
+
+#include "platform/posix/LoadedFile.h"
+
+namespace websaver::app {
+
+std::string RuntimeOfModule(const void* codeInModule)
+{
+    const std::string path = platform::FileHoldingCode(codeInModule);
+    const std::string folder = path.substr(0, path.rfind('/') + 1);
+    if (folder.empty() || folder == WEBSAVER_SUPPORT_LIBDIR)
+        return WEBSAVER_INSTALLED_RUNTIME;
+    return folder + WEBSAVER_TREE_RUNTIME_FROM_MODULE;
+}
+
+} // namespace websaver::app
