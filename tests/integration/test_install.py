@@ -103,7 +103,7 @@ class InstallTest(SaverTestCase):
         self.assertIn("Package: websaver", fields)
         # Computed from the binaries: libraries nobody wrote down by hand.
         depends = re.findall(r"([a-z0-9.+-]+)(?: \([^)]*\))?", fields.split("Depends:", 1)[1])
-        for library in ("libc6", "libgtk-3-0", "libwebkit2gtk-4.1-0", "libzip4", "libx11-6", "libxss1",
+        for library in ("libc6", "libgtk-3-0", "libwebkit2gtk-4.1-0", "zlib1g", "libx11-6", "libxss1",
                         "libcurl4"):
             self.assertIn(library, depends)
 
