@@ -53,9 +53,12 @@ void Shutdown::FormClose()
 
 void Shutdown::HandOffLastPage()
 {
-    if (!Services.Setting.WebLastPage || Services.Sequence.CurrentPage.empty())
+    // The page the user saw last: seamless, the one loading behind has not
+    // been seen yet.
+    const std::string& shown = Services.Sequence.ShownPage;
+    if (!Services.Setting.WebLastPage || shown.empty())
         return;
-    const LastPageHandOff handOff = ChooseLastPageHandOff(Services.Sequence.CurrentPage);
+    const LastPageHandOff handOff = ChooseLastPageHandOff(shown);
     switch (handOff.Target) {
     case LastPageHandOff::Kind::WebAddress:
         log::Debug("last page to the web browser: %s", log::MaskAddress(handOff.Address).c_str());
