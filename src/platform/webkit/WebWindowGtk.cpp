@@ -20,7 +20,8 @@ constexpr guint GrabRetryMs = 100;
 
 // Black everywhere; the status line in small silver sans text.
 constexpr const char* WindowCss = R"(
-#websaver-window, #websaver-offline, #websaver-status { background-color: black; }
+#websaver-window, #websaver-offline, #websaver-status, #websaver-pages, #websaver-curtain {
+  background-color: black; }
 #websaver-status label { color: silver; font: 8pt sans-serif; padding: 0; }
 )";
 
@@ -154,8 +155,17 @@ WebWindowGtk::WebWindowGtk(WebEngine& engine, HostWindow* host, Role role)
     gtk_widget_set_hexpand(BrowserArea, TRUE);
     gtk_widget_set_vexpand(BrowserArea, TRUE);
     gtk_box_pack_start(GTK_BOX(column), BrowserArea, TRUE, TRUE, 0);
+    // The browser controls lie one over the other, the one shown on top and
+    // each made later under the others; the curtain covers them all until
+    // the first is shown.
+    PageArea = gtk_overlay_new();
+    gtk_container_add(GTK_CONTAINER(PageArea), NamedEventBox("websaver-pages"));
+    gtk_container_add(GTK_CONTAINER(BrowserArea), PageArea);
+    Curtain = NamedEventBox("websaver-curtain");
+    gtk_overlay_add_overlay(GTK_OVERLAY(PageArea), Curtain);
     // Made first, so that its page process starts while the rest is built.
     PreparedMain = MakeMainBrowser();
+    PreparedMain->StartPageProcess();
 
     Panel1 = NamedEventBox("websaver-offline");
     gtk_overlay_add_overlay(GTK_OVERLAY(BrowserArea), Panel1);
@@ -304,11 +314,11 @@ void WebWindowGtk::InstallInputFilter(std::function<bool(const InputEvent&)> fil
 std::unique_ptr<BrowserWebKit> WebWindowGtk::MakeMainBrowser()
 {
     auto browser = std::make_unique<BrowserWebKit>(Engine, nullptr);
-    gtk_container_add(GTK_CONTAINER(BrowserArea), browser->Widget());
+    // Under every other control: on the screen and drawing, so that its page
+    // is complete once it is shown, but out of sight.
+    gtk_overlay_add_overlay(GTK_OVERLAY(PageArea), browser->Widget());
+    gtk_overlay_reorder_overlay(GTK_OVERLAY(PageArea), browser->Widget(), 0);
     gtk_widget_show(browser->Widget());
-    // Keys the saver lets through go to the page.
-    gtk_widget_grab_focus(browser->Widget());
-    browser->StartPageProcess();
     return browser;
 }
 
@@ -317,6 +327,18 @@ std::unique_ptr<Browser> WebWindowGtk::CreateMainBrowser(BrowserEvents& events)
     std::unique_ptr<BrowserWebKit> browser = PreparedMain ? std::move(PreparedMain) : MakeMainBrowser();
     browser->SetEvents(events);
     return browser;
+}
+
+void WebWindowGtk::ShowBrowser(Browser& browser)
+{
+    GtkWidget* view = static_cast<BrowserWebKit&>(browser).Widget();
+    gtk_overlay_reorder_overlay(GTK_OVERLAY(PageArea), view, -1);
+    if (Curtain) {
+        gtk_widget_destroy(Curtain);
+        Curtain = nullptr;
+    }
+    // Keys the saver lets through go to the page shown.
+    gtk_widget_grab_focus(view);
 }
 
 Browser& WebWindowGtk::CacheIE()

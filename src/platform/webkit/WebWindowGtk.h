@@ -66,6 +66,7 @@ public:
     void Close() override;
     void InstallInputFilter(std::function<bool(const InputEvent&)> filter) override;
     std::unique_ptr<Browser> CreateMainBrowser(BrowserEvents& events) override;
+    void ShowBrowser(Browser& browser) override;
     Browser& CacheIE() override;
     void SetOfflinePanelVisible(bool visible) override;
     void SetStatusLineVisible(bool visible) override;
@@ -88,7 +89,9 @@ private:
     HostWindow* Host;
     Role Kind;
     _GtkWidget* Window;
-    _GtkWidget* BrowserArea; // MainBrowser, with the offline panel over it
+    _GtkWidget* BrowserArea; // the page area, with the offline panel over it
+    _GtkWidget* PageArea;    // the browser controls, the one shown on top
+    _GtkWidget* Curtain;     // black over them until the first is shown
     _GtkWidget* Panel1;
     _GtkWidget* Panel2;
     _GtkWidget* StatusLabel;
