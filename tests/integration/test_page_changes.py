@@ -198,8 +198,8 @@ def halves_page(width):
     """A page laid out for `width` CSS pixels: red on its left half, blue on
     its right, as high as the window."""
     half = width // 2
-    return (f"<!DOCTYPE html><html><body style='margin:0;width:{width}px;height:100vh;"
-            f"background:linear-gradient(to right, red {half}px, blue {half}px)'></body></html>")
+    return (f"<!DOCTYPE html><html><body style='margin:0'><div style='width:{width}px;height:100vh;"
+            f"background:linear-gradient(to right, red {half}px, blue {half}px)'></div></body></html>")
 
 
 def bands_page():
@@ -237,29 +237,34 @@ class FittedAndScrolledPageTest(SaverTestCase):
         return NAMES.get(value, value)
 
     def test_a_page_made_for_another_width_fills_the_screen_width_exactly(self):
-        # Scroll bars are left on: a sideways one would show.
-        for width, height, scale, design, left, right in (
-                (1280, 720, 1, 1920, "red", "blue"), (1280, 720, 1, 0, "red", "red"),
-                (1366, 768, 1, 1920, "red", "blue"), (1920, 1080, 1, 1920, "red", "blue"),
-                (2560, 1440, 1, 1920, "red", "blue"), (3840, 2160, 1, 1920, "red", "blue"),
-                (1366, 768, 2, 1920, "red", "blue"), (1920, 1080, 2, 1920, "red", "blue"),
-                (2560, 1440, 2, 1920, "red", "blue"), (3840, 2160, 2, 1920, "red", "blue")):
+        # Scroll bars are left on: a sideways one would show. Unfitted, the
+        # halves meet at x=960 of the screen, off its middle.
+        for width, height, scale, design in (
+                (1280, 720, 1, 1920), (1280, 720, 1, 0), (1366, 768, 1, 1920), (1920, 1080, 1, 1920),
+                (2560, 1440, 1, 1920), (3840, 2160, 1, 1920), (1366, 768, 2, 1920), (1920, 1080, 2, 1920),
+                (2560, 1440, 2, 1920), (3840, 2160, 2, 1920)):
             with self.subTest(width=width, scale=scale, design_width=design):
                 self.screen(width, height)
                 self.env["GDK_SCALE"] = str(scale)
                 process = self.start(self.local_saver(halves_page(1920), WebDesignWidth=design,
                                                       WebHideScrollBar=0, WebShowStatus=0), "/s")
-                wait_until(lambda: self.pixel(width // 4, height // 2) == "red", what="the page")
-                middle = width // 2
-                self.assertEqual(self.pixel(width - 1, height // 2), right)
-                if design:
-                    self.assertEqual(self.pixel(middle - 3, height // 2), "red", "the halves meet mid-screen")
-                    self.assertEqual(self.pixel(middle + 3, height // 2), "blue")
-                # No sideways scroll bar along the bottom.
-                for x in (width // 4, width - 20):
-                    self.assertIn(self.pixel(x, height - 4), ("red", "blue"))
-                process.terminate()
-                process.wait(timeout=30)
+                try:
+                    self.check_halves(width, height, design)
+                finally:
+                    process.terminate()
+                    process.wait(timeout=30)
+
+    def check_halves(self, width, height, design):
+        wait_until(lambda: self.pixel(width // 4, height // 2) == "red", what="the page")
+        middle = width // 2
+        self.assertEqual(self.pixel(width - 1, height // 2), "blue")
+        self.assertEqual(self.pixel(middle - 3, height // 2), "red")
+        self.assertEqual(self.pixel(middle + 3, height // 2), "blue" if design else "red",
+                         "fitted, the halves meet mid-screen")
+        if design:
+            # No sideways scroll bar along the bottom.
+            for x in (width // 4, width - 20):
+                self.assertIn(self.pixel(x, height - 4), ("red", "blue"))
 
     def test_a_long_page_scrolls_from_its_first_band_to_its_last_during_its_time(self):
         self.screen(1024, 768)
