@@ -214,9 +214,12 @@ void PageSequencer::PageEvent(Browser& sender, bool complete)
         // Seamless, the page counts once it is shown, and what the browser
         // shown now loads is the page before's; the offline copy counts as
         // it always does.
-        if (Services.Swap && &sender != &Services.Window.CacheIE())
-            Services.Swap->DocumentComplete(sender);
-        else {
+        if (Services.Swap && &sender != &Services.Window.CacheIE()) {
+            if (Services.Swap->IsPending(sender)) {
+                log::Debug("page loaded: %s", log::MaskAddress(Services.State.CurrentPage).c_str());
+                Services.Swap->DocumentComplete(sender);
+            }
+        } else {
             log::Debug("page loaded: %s", log::MaskAddress(Services.State.CurrentPage).c_str());
             StartDisplayTime();
         }

@@ -8,6 +8,7 @@
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
 
 #include <csignal>
 
@@ -66,7 +67,7 @@ struct WebWindowGtk::Signals {
         bool handled = false;
         if (self->Filter)
             GuardCallback("the input filter", [&] { handled = self->Filter(Translate(event)); });
-        if (!handled)
+        if (!handled && !self->CrossingOfAPointerAtRest(event))
             gtk_main_do_event(event);
     }
 
@@ -305,8 +306,31 @@ void WebWindowGtk::Close()
     g_main_loop_quit(Loop);
 }
 
+bool WebWindowGtk::CrossingOfAPointerAtRest(const GdkEvent* event)
+{
+    if (event->type == GDK_MOTION_NOTIFY) {
+        PointerAt = {event->motion.x_root, event->motion.y_root};
+        return false;
+    }
+    if (event->type != GDK_ENTER_NOTIFY && event->type != GDK_LEAVE_NOTIFY)
+        return false;
+    const double x = event->crossing.x_root, y = event->crossing.y_root;
+    const bool atRest = PointerAt && PointerAt->first == x && PointerAt->second == y;
+    PointerAt = {x, y};
+    // A page shown in place of another comes to lie under a pointer that has
+    // not moved: its view hears that the pointer entered it, and the engine
+    // would hand the page a mouse move that no one made (a video player
+    // would show its controls at every page change).
+    GtkWidget* widget = gtk_get_event_widget(const_cast<GdkEvent*>(event));
+    return atRest && widget && WEBKIT_IS_WEB_VIEW(widget);
+}
+
 void WebWindowGtk::InstallInputFilter(std::function<bool(const InputEvent&)> filter)
 {
+    GdkDisplay* display = gtk_widget_get_display(Window);
+    gint x = 0, y = 0;
+    gdk_device_get_position(gdk_seat_get_pointer(gdk_display_get_default_seat(display)), nullptr, &x, &y);
+    PointerAt = {x, y};
     Filter = std::move(filter);
     gdk_event_handler_set(Signals::Event, this, nullptr);
 }

@@ -4,9 +4,12 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
 struct _GtkWidget;
 struct _GMainLoop;
+union _GdkEvent;
 
 namespace websaver::platform {
 
@@ -84,6 +87,9 @@ private:
     // A menu or list of the page's own holds a grab of this process for a
     // moment; the window neither takes the grab back nor covers it then.
     bool OwnPopupUp() const;
+    // An entry or a leave of a page's view that only a page change brought:
+    // the pointer is where it was.
+    bool CrossingOfAPointerAtRest(const _GdkEvent* event);
 
     WebEngine& Engine;
     HostWindow* Host;
@@ -100,6 +106,7 @@ private:
     // while the window is built; CreateMainBrowser hands it over.
     std::unique_ptr<BrowserWebKit> PreparedMain;
     std::function<bool(const InputEvent&)> Filter;
+    std::optional<std::pair<double, double>> PointerAt; // on the root window, as last seen
     std::function<void()> CloseHandler;
     _GMainLoop* Loop;
     unsigned SignalSources[2] = {0, 0};
