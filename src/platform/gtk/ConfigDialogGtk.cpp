@@ -79,7 +79,7 @@ const Design FormDefinition[] = {
     {C::TabSheet5, Kind::Page, C::PageControl1, "Screens and sites"},
     {C::ScreensGroupBox, Kind::GroupBox, C::TabSheet5, "Screens", 20, 15, 205, 150},
     {C::WebMonitorPagesCheck, Kind::Check, C::ScreensGroupBox, "A page of its own on every monitor", 12, 22},
-    {C::WebSeamlessCheck, Kind::Check, C::ScreensGroupBox, "Change pages without a blank screen", 12, 44, -1, -1,
+    {C::WebSeamlessCheck, Kind::Check, C::ScreensGroupBox, "Seamless page changes", 12, 44, -1, -1,
      true, "The next page loads out of sight and replaces the shown one once complete"},
     {C::WebAutoScrollCheck, Kind::Check, C::ScreensGroupBox, "Scroll long pages to their end", 12, 66, -1, -1, false,
      "A page taller than the screen scrolls down during its display interval"},
