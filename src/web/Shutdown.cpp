@@ -53,9 +53,10 @@ void Shutdown::FormClose()
 
 void Shutdown::HandOffLastPage()
 {
-    // The page the user saw last: seamless, the one loading behind has not
-    // been seen yet.
-    const std::string& shown = Services.Sequence.ShownPage;
+    // The page on the screen: seamless, the one loading behind has not been
+    // seen yet. Before any page has been shown, the one being opened.
+    const PageSequenceState& sequence = Services.Sequence;
+    const std::string& shown = sequence.ShownPage.empty() ? sequence.CurrentPage : sequence.ShownPage;
     if (!Services.Setting.WebLastPage || shown.empty())
         return;
     const LastPageHandOff handOff = ChooseLastPageHandOff(shown);

@@ -139,7 +139,7 @@ TEST_P(HandOffTest, HandsTheLastPageToTheDefaultHandler)
     const HandOffCase& c = GetParam();
     Process.Setting.WebLastPage = c.WebLastPage;
     Make();
-    State.Sequence.ShownPage = c.CurrentPage;
+    State.Sequence.CurrentPage = c.CurrentPage;
     Form->Closing().HandOffLastPage();
     EXPECT_EQ(Desk.Launched, c.Launched);
 }
@@ -181,7 +181,7 @@ TEST_F(ShutdownTest, PackagePageIsCopiedSoItOutlivesTheWorkFolder)
     LastPageFolder = cache.Path() + "last-page/";
     Process.Setting.WebLastPage = true;
     Make();
-    State.Sequence.ShownPage = work.Path() + "page.htm";
+    State.Sequence.CurrentPage = work.Path() + "page.htm";
     Form->Closing().HandOffLastPage();
 
     ASSERT_EQ(Desk.Launched, std::vector<std::string>{"page " + LastPageFolder + "page.htm"});
@@ -210,7 +210,7 @@ TEST_F(ShutdownTest, APageOfAPackedSiteIsKeptWithTheSitesFolders)
     Process.Folder.WorkFolder = work.Path();
     Process.Setting.WebLastPage = true;
     Make();
-    State.Sequence.ShownPage = work.Path() + "deck/index.html";
+    State.Sequence.CurrentPage = work.Path() + "deck/index.html";
     Form->Closing().HandOffLastPage();
 
     EXPECT_EQ(Desk.Launched, std::vector<std::string>{"page " + LastPageFolder + "deck/index.html"});
@@ -233,7 +233,7 @@ TEST_F(ShutdownTest, APackagedPageOfAnyTypeIsKeptAndOpenedAsAPage)
     LastPageFolder = cache.Path() + "last-page/";
     Process.Setting.WebLastPage = true;
     Make();
-    State.Sequence.ShownPage = work.Path() + "run.desktop";
+    State.Sequence.CurrentPage = work.Path() + "run.desktop";
     Form->Closing().HandOffLastPage();
 
     EXPECT_EQ(Desk.Launched, std::vector<std::string>{"page " + LastPageFolder + "run.desktop"});
