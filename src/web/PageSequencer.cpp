@@ -221,7 +221,7 @@ void PageSequencer::PageEvent(Browser& sender, bool complete)
             }
         } else {
             log::Debug("page loaded: %s", log::MaskAddress(Services.State.CurrentPage).c_str());
-            StartDisplayTime();
+            StartDisplayTime(&sender != &Services.Window.CacheIE());
         }
     }
     Services.Offline.OfflineCopyCheck();
@@ -236,19 +236,20 @@ void PageSequencer::DocumentDrawn(Browser& sender)
     // A page shown from its offline copy has had its display time already.
     if (state.PageLoading) {
         log::Debug("page shown: %s", log::MaskAddress(state.CurrentPage).c_str());
-        StartDisplayTime();
+        StartDisplayTime(true);
     }
     Services.Offline.OfflineCopyCheck();
     if (Services.Main)
         Services.Offline.KeepPageSnapshot(*Services.Main);
 }
 
-void PageSequencer::StartDisplayTime()
+void PageSequencer::StartDisplayTime(bool live)
 {
     PageSequenceState& state = Services.State;
     state.PageLoading = false;
     state.ShownTicks = 0;
-    if (!Services.Setting.WebAutoScroll || !Services.Main)
+    // An offline copy shows the page as it looked, and stays where it is.
+    if (!live || !Services.Setting.WebAutoScroll || !Services.Main)
         return;
     const PageScrollPlan plan = PlanPageScroll(Services.Setting.WebInterval);
     if (plan.ScrollMs > 0)

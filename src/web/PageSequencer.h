@@ -77,8 +77,8 @@ public:
 private:
     int32_t NextIndex();
     void OpenPage(int32_t index);
-    // The page's display time starts now.
-    void StartDisplayTime();
+    // The page's display time starts now; a long live page starts to scroll.
+    void StartDisplayTime(bool live);
 
     PageSequenceServices Services;
     bool CrashRetried = false; // the current page was reopened after a renderer crash
