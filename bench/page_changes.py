@@ -127,7 +127,6 @@ class Program:
         subprocess.run(["xdotool", "mousemove", "400", "300"], env=self.env, check=True)
         self.process = subprocess.Popen(without_container_markers(command, os.path.join(self.user.root, "root")),
                                         env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.ui_pid = self.process.pid
         self.started = time.monotonic()
 
     def ui_process(self):
@@ -167,7 +166,8 @@ def count_partial_frames(program, changes, timeout=300):
         wait_until(lambda: display.pixel(display.root, SCREEN[0] // 2, SCREEN[1] // 2) in PAGE_COLOURS.values(),
                    timeout=120, interval=SAMPLE_SECONDS, what="the first page")
         shown, seen, partial, samples = None, 0, 0, 0
-        deadline = time.monotonic() + timeout
+        began = time.monotonic()
+        deadline = began + timeout
         while seen < changes and time.monotonic() < deadline:
             value = display.pixel(display.root, SCREEN[0] // 2, SCREEN[1] // 2)
             samples += 1
@@ -178,7 +178,7 @@ def count_partial_frames(program, changes, timeout=300):
             else:
                 partial += 1
             time.sleep(SAMPLE_SECONDS)
-        return partial, samples, seen
+        return partial, samples, seen, samples / (time.monotonic() - began)
     finally:
         display.close()
 
@@ -194,12 +194,13 @@ def changes_figure(arguments):
             server = SlowPictures()
             program = Program([server.url("/page/red"), server.url("/page/blue")], WebInterval=1, **options)
             try:
-                partial, samples, seen = count_partial_frames(program, arguments.changes)
+                partial, samples, seen, rate = count_partial_frames(program, arguments.changes)
             finally:
                 program.stop()
                 server.stop()
             counts.append(partial)
-            print(f"    {name}: {partial} of {samples} samples over {seen} changes", flush=True)
+            print(f"    {name}: {partial} of {samples} samples ({rate:.0f} a second) over {seen} changes",
+                  flush=True)
         results[name] = counts
     for name, counts in results.items():
         print(f"    {name}: median {statistics.median(counts)}")
