@@ -12,17 +12,23 @@ class PageSwapTest : public WebFormFixture {
 protected:
     PageSwapTest() { Process.Setting.WebSeamless = true; }
 
-    FakeBrowser& Made(size_t index) { return *Window.Made.at(index); }
     FakeBrowser& Newest() { return *Window.Made.back(); }
     FakeBrowser& ShownBrowser() { return dynamic_cast<FakeBrowser&>(*Form->MainBrowser()); }
     // Ticks until a page is opened; returns the browser it loads in.
     FakeBrowser& NextPageOpened()
     {
-        const size_t made = Window.Made.size(), navigations = Made(0).Navigations.size();
+        // A new browser, or without one the browser shown (the first page
+        // loads in it, and so does every page where no second one can be
+        // made).
+        const size_t made = Window.Made.size();
+        FakeBrowser& shown = ShownBrowser();
+        const size_t navigations = shown.Navigations.size();
         for (int tick = 0; tick < 100000; ++tick) {
             PageTimer().Fire();
-            if (Window.Made.size() != made || Made(0).Navigations.size() != navigations)
-                return Window.Made.size() != made ? Newest() : Made(0);
+            if (Window.Made.size() != made)
+                return Newest();
+            if (shown.Navigations.size() != navigations)
+                return shown;
         }
         throw std::logic_error("no page opened");
     }
