@@ -109,6 +109,9 @@ const std::array ReadTable = {
     SettingEntry{Set, "VideoSameMonitor", &S::VideoSameMonitor},
     SettingEntry{Set, "WebSameMonitor", &S::WebSameMonitor},
     SettingEntry{Set, "WebMonitorPages", &S::WebMonitorPages},
+    SettingEntry{Set, "WebSeamless", &S::WebSeamless},
+    SettingEntry{Set, "WebDesignWidth", &S::WebDesignWidth},
+    SettingEntry{Set, "WebAutoScroll", &S::WebAutoScroll},
     SettingEntry{Set, "ImageSequence", &S::ImageSequence},
     SettingEntry{Set, "FlashSequence", &S::FlashSequence},
     SettingEntry{Set, "VideoSequence", &S::VideoSequence},
@@ -212,6 +215,9 @@ const std::array WriteTable = {
     SettingEntry{Set, "VideoSameMonitor", &S::VideoSameMonitor},
     SettingEntry{Set, "WebSameMonitor", &S::WebSameMonitor},
     SettingEntry{Set, "WebMonitorPages", &S::WebMonitorPages},
+    SettingEntry{Set, "WebSeamless", &S::WebSeamless},
+    SettingEntry{Set, "WebDesignWidth", &S::WebDesignWidth},
+    SettingEntry{Set, "WebAutoScroll", &S::WebAutoScroll},
 };
 
 void ReadField(const IniFile& file, const SettingEntry& entry, TSaverSetting& setting)

@@ -115,6 +115,15 @@ struct TSaverSetting {
     // Every monitor shows pages in a web window of its own instead of a
     // cover.
     bool WebMonitorPages = false;
+    // The next page loads behind the one shown and takes its place once it
+    // has loaded and drawn its first frame.
+    bool WebSeamless = true;
+    // The width in CSS pixels the pages were made for: each is laid out at it
+    // and zoomed to fill its monitor's width; 0 leaves pages as they are.
+    int32_t WebDesignWidth = 0;
+    // A page taller than its window scrolls from top to bottom during its
+    // display time.
+    bool WebAutoScroll = false;
     uint8_t ImageSequence = 1;
     uint8_t FlashSequence = 0;
     uint8_t VideoSequence = 0;

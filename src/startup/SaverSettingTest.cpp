@@ -39,7 +39,9 @@ TEST(SaverSettingTest, EmptyFileGivesEveryDefault)
                 s.WebHideScrollBar && s.WebFlatBorder && s.WebShowStatus && s.WebSameMonitor &&
                 s.ImageSameMonitor && s.FlashPreview && s.VideoShowStatus && s.Back_Mode_UseColor);
     EXPECT_FALSE(s.MouseMove || s.ShowCursor || s.OnlyEscKeyExit || s.WebOffline || s.WebLastPage ||
-                 s.MediaPlayerMp3 || s.RandomMusic || s.WebMonitorPages);
+                 s.MediaPlayerMp3 || s.RandomMusic || s.WebMonitorPages || s.WebAutoScroll);
+    EXPECT_TRUE(s.WebSeamless) << "pages change seamlessly unless the file says otherwise";
+    EXPECT_EQ(s.WebDesignWidth, 0);
     EXPECT_TRUE(s.Build_LicenseText.empty());
 }
 
@@ -118,7 +120,8 @@ TEST(SaverSettingTest, WriteAddsCaptionSectionInOrderAndKeepsBuilderKeys)
     EXPECT_EQ(file.Find("Set", "Author"), "Ann");
     EXPECT_LT(text.find("MusicPath="), text.find("[Caption]"));
     EXPECT_LT(text.find("MouseMove="), text.find("WebSameMonitor="));
-    EXPECT_NE(text.find("WebSameMonitor=1\nWebMonitorPages=0\n"), std::string::npos);
+    EXPECT_NE(text.find("WebSameMonitor=1\nWebMonitorPages=0\nWebSeamless=1\nWebDesignWidth=0\nWebAutoScroll=0\n"),
+              std::string::npos);
     EXPECT_EQ(text.find("\nWebsite="), std::string::npos);
     EXPECT_EQ(text.find("\nScrEmail="), std::string::npos);
     EXPECT_EQ(text.find("Build_LicenseText="), std::string::npos);

@@ -33,6 +33,10 @@ struct BrowserOptions {
     std::set<UiOption> Ui;
     // The control's own offline switch.
     bool Offline = false;
+    // The width in CSS pixels that pages are laid out at, zoomed to fill the
+    // control's width exactly, with no horizontal scroll bar; 0 lays them out
+    // at the control's own width.
+    int32_t DesignWidth = 0;
     bool operator==(const BrowserOptions&) const = default;
 };
 
@@ -68,6 +72,16 @@ public:
     // as one MHTML file at `path`, readable by the user alone. It runs in the
     // background; `done` follows later, and never once the control is gone.
     virtual void SaveSnapshot(const std::string& path, SnapshotDone done) = 0;
+    // The page asked for last has a document of its own in the control: its
+    // server answered and the engine began to show it.
+    virtual bool HasDocument() const = 0;
+    // Reports DocumentDrawn once the document shown now has drawn a frame,
+    // as the engine's own frame clock tells it.
+    virtual void NotifyWhenDrawn() = 0;
+    // A document taller than the control waits `pauseMs` at its top, then
+    // scrolls smoothly to its bottom in `scrollMs`, and stays there. The
+    // page's own frame clock drives it, inside the page's process.
+    virtual void ScrollThrough(int32_t pauseMs, int32_t scrollMs) = 0;
 };
 
 // A script dialog (alert, confirm, prompt) a page opened.
@@ -84,6 +98,8 @@ public:
     // The document, a frame of it, or a failed load has finished.
     virtual void IE1DocumentComplete(Browser& sender) = 0;
     virtual void EmbeddedWB1DownloadBegin(Browser& sender) = 0;
+    // The frame that NotifyWhenDrawn waited for has been drawn.
+    virtual void DocumentDrawn(Browser& sender) = 0;
     // A page asks for a new window; setting `cancel` refuses it.
     virtual void IE1NewWindow2(Browser& sender, bool& cancel) = 0;
     virtual void IE1ShowDialog(Browser& sender, ScriptDialog& dialog) = 0;

@@ -37,6 +37,11 @@ enum class ConfigControl {
     TabSheet5, // "Screens and sites"
     ScreensGroupBox,
     WebMonitorPagesCheck,
+    WebSeamlessCheck,
+    WebAutoScrollCheck,
+    DesignWidthLabel,
+    WebDesignWidthSpin,
+    DesignWidthNote,
     SitesGroupBox,
     SitesLabel,
     SignInButton,
@@ -53,6 +58,8 @@ enum class ConfigControl {
 // The page-interval field's range, in seconds.
 constexpr int MinPageInterval = 1;
 constexpr int MaxPageInterval = 10000;
+// The design-width field's range, in CSS pixels; 0 leaves pages as they are.
+constexpr int MaxDesignWidth = 7680;
 
 struct ControlBounds {
     int Left = 0;

@@ -35,9 +35,14 @@ public:
     // dispatched; it returns true to keep the event from the window.
     virtual void InstallInputFilter(std::function<bool(const InputEvent&)> filter) = 0;
 
-    // A new browser control filling the area above the status line, or null
-    // when the browser engine cannot be created.
+    // A new browser control filling the area above the status line, behind
+    // the ones already there, or null when the browser engine cannot be
+    // created. The control goes from the window when it is destroyed.
     virtual std::unique_ptr<Browser> CreateMainBrowser(BrowserEvents& events) = 0;
+    // Puts the control in front of the window's other browser controls; the
+    // offline panel stays in front of them all. Until the first call, the
+    // area above the status line is black.
+    virtual void ShowBrowser(Browser& browser) = 0;
     // The second browser control, on the offline panel.
     virtual Browser& CacheIE() = 0;
     // The offline panel (with CacheIE) in front of MainBrowser, or hidden.

@@ -36,12 +36,14 @@ bool StartsWithHttp(const std::string& text)
 // The page interval as typed: text that is not a whole number gives the
 // field's minimum, and a number out of range is brought into it, as the field
 // does when it loses the focus.
-int IntervalFromText(const std::string& text)
+// What a number field holds, brought into its range; text that is not a
+// whole number gives the range's minimum.
+int NumberFromText(const std::string& text, int32_t minimum, int32_t maximum)
 {
     const size_t first = text.find_first_not_of(' ');
     const size_t last = text.find_last_not_of(' ');
     if (first == std::string::npos)
-        return TDistributeConfigForm::MinInterval;
+        return minimum;
     const char* begin = text.data() + first;
     const char* end = text.data() + last + 1;
     if (*begin == '+')
@@ -49,8 +51,8 @@ int IntervalFromText(const std::string& text)
     int32_t value = 0;
     const auto [stop, error] = std::from_chars(begin, end, value);
     if (error != std::errc() || stop != end)
-        return TDistributeConfigForm::MinInterval;
-    return std::clamp<int32_t>(value, TDistributeConfigForm::MinInterval, TDistributeConfigForm::MaxInterval);
+        return minimum;
+    return std::clamp<int32_t>(value, minimum, maximum);
 }
 
 // Whether the text starts with a URI scheme ("http:", "mailto:" ...).
@@ -146,6 +148,9 @@ void TDistributeConfigForm::FormShow()
     view.SetChecked(C::WebStatusCheck, setting.WebShowStatus);
     view.SetChecked(C::WebLastPageCheck, setting.WebLastPage);
     view.SetChecked(C::WebMonitorPagesCheck, setting.WebMonitorPages);
+    view.SetChecked(C::WebSeamlessCheck, setting.WebSeamless);
+    view.SetChecked(C::WebAutoScrollCheck, setting.WebAutoScroll);
+    view.SetNumber(C::WebDesignWidthSpin, std::clamp(setting.WebDesignWidth, 0, MaxDesignWidth));
 
     // Without music the box is hidden and keeps its design tick.
     const bool hasMusic = !setting.Music.empty();
@@ -273,10 +278,13 @@ void TDistributeConfigForm::_BtnOKClick()
     setting.WebHideScrollBar = view.Checked(C::WebHideScrollBarCheck);
     setting.WebFlatBorder = view.Checked(C::WebFlatBorderCheck);
     setting.WebStopPopup = view.Checked(C::WebStopPopupCheck);
-    setting.WebInterval = IntervalFromText(view.Text(C::WebIntervalSpin));
+    setting.WebInterval = NumberFromText(view.Text(C::WebIntervalSpin), MinInterval, MaxInterval);
     setting.WebShowStatus = view.Checked(C::WebStatusCheck);
     setting.WebLastPage = view.Checked(C::WebLastPageCheck);
     setting.WebMonitorPages = view.Checked(C::WebMonitorPagesCheck);
+    setting.WebSeamless = view.Checked(C::WebSeamlessCheck);
+    setting.WebAutoScroll = view.Checked(C::WebAutoScrollCheck);
+    setting.WebDesignWidth = NumberFromText(view.Text(C::WebDesignWidthSpin), 0, MaxDesignWidth);
     // Also when the box is hidden for want of music.
     setting.PlayMusic = view.Checked(C::PlayMusicCheck);
 

@@ -574,6 +574,9 @@ TEST_F(ConfigFormTest, OkStoresEveryChoiceAndClosesAnUnpackagedSaverWithoutTheSt
     View.SetChecked(C::MouseMoveCheck, true);
     View.SetChecked(C::ShowCursorCheck, true);
     View.SetChecked(C::WebMonitorPagesCheck, true);
+    View.SetChecked(C::WebSeamlessCheck, false);
+    View.SetChecked(C::WebAutoScrollCheck, true);
+    View.Controls[C::WebDesignWidthSpin].Text = "1920";
     View.Controls[C::WebIntervalSpin].Text = "33";
     Form._BtnOKClick();
 
@@ -584,7 +587,7 @@ TEST_F(ConfigFormTest, OkStoresEveryChoiceAndClosesAnUnpackagedSaverWithoutTheSt
         {"WebSequence", "1"},   {"WebOffline", "1"},    {"WebHideScrollBar", "0"}, {"WebFlatBorder", "0"},
         {"WebStopPopup", "0"},  {"WebShowStatus", "0"}, {"WebLastPage", "0"},      {"PlayMusic", "0"},
         {"MouseMove", "1"},     {"ShowCursor", "1"},    {"WebInterval", "33"},     {"Author", "Ann"},
-        {"WebMonitorPages", "1"}};
+        {"WebMonitorPages", "1"}, {"WebSeamless", "0"},      {"WebAutoScroll", "1"},    {"WebDesignWidth", "1920"}};
     for (const auto& [key, value] : expected)
         EXPECT_EQ(saved.Find("Set", key), value) << key;
     EXPECT_TRUE(Store.Keys.empty());
@@ -600,7 +603,7 @@ TEST_F(ConfigFormTest, OkOfAPackagedSaverAlsoWritesTheUserStore)
     EXPECT_EQ(View.Closes, 1);
     EXPECT_EQ(SavedSettings().Find("Set", "WebInterval"), "15");
     ASSERT_TRUE(Store.Keys.contains(OverridesKey));
-    EXPECT_EQ(Store.Keys.at(OverridesKey).size(), 15u);
+    EXPECT_EQ(Store.Keys.at(OverridesKey).size(), 18u);
     EXPECT_EQ(Store.Keys.at(OverridesKey).at("WebInterval").Dword, 15u);
 }
 
@@ -659,12 +662,41 @@ TEST_F(ConfigFormTest, CancelStoresNothing)
     EXPECT_TRUE(Store.SetNames.empty());
 }
 
-TEST_F(ConfigFormTest, ThePageOnEveryMonitorChoiceShowsWhatTheSettingsSay)
+TEST_F(ConfigFormTest, TheScreenChoicesShowWhatTheSettingsSay)
 {
     Setting.WebMonitorPages = true;
+    Setting.WebSeamless = false;
+    Setting.WebAutoScroll = true;
+    Setting.WebDesignWidth = 99999;
     Show();
     EXPECT_TRUE(Control(C::WebMonitorPagesCheck).Checked);
+    EXPECT_FALSE(Control(C::WebSeamlessCheck).Checked);
+    EXPECT_TRUE(Control(C::WebAutoScrollCheck).Checked);
+    EXPECT_EQ(Control(C::WebDesignWidthSpin).Text, std::to_string(MaxDesignWidth)) << "shown within its range";
 }
+
+struct DesignWidthCase {
+    const char* Name;
+    const char* Typed;
+    int32_t Stored;
+};
+
+class DesignWidthTest : public ConfigFormTest, public testing::WithParamInterface<DesignWidthCase> {};
+
+TEST_P(DesignWidthTest, OkStoresTheWidthWithinItsRangeAndOffForAnythingElse)
+{
+    Show();
+    View.Controls[C::WebDesignWidthSpin].Text = GetParam().Typed;
+    Form._BtnOKClick();
+    EXPECT_EQ(Setting.WebDesignWidth, GetParam().Stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DesignWidthTest,
+                         testing::Values(DesignWidthCase{"AWidth", "1366", 1366}, DesignWidthCase{"Off", "0", 0},
+                                         DesignWidthCase{"NotANumberIsOff", "wide", 0},
+                                         DesignWidthCase{"EmptyIsOff", "", 0},
+                                         DesignWidthCase{"TooWideIsTheWidest", "100000", MaxDesignWidth}),
+                         [](const testing::TestParamInfo<DesignWidthCase>& info) { return info.param.Name; });
 
 struct SignInCase {
     const char* Name;

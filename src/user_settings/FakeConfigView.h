@@ -30,10 +30,11 @@ public:
     FakeConfigView()
     {
         for (const C ticked : {C::IntelliRadio, C::WebStopPopupCheck, C::WebHideScrollBarCheck, C::WebFlatBorderCheck,
-                               C::WebStatusCheck, C::WebLastPageCheck, C::PlayMusicCheck})
+                               C::WebStatusCheck, C::WebLastPageCheck, C::PlayMusicCheck, C::WebSeamlessCheck})
             Controls[ticked].Checked = true;
         Controls[C::BannerImage].Visible = false;
         Controls[C::WebIntervalSpin].Text = "10";
+        Controls[C::WebDesignWidthSpin].Text = "0";
         MoveTo(C::AuthorLabel, 476, 36);
         MoveTo(C::WebsiteLabel, 476, 51);
         Controls[C::WebsiteLabel].Link = true;

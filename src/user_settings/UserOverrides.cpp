@@ -69,6 +69,9 @@ constexpr OverrideSpec WebGroup[] = {
     {"WebLastPage", &S::WebLastPage},
     {"PlayMusic", &S::PlayMusic},
     {"WebMonitorPages", &S::WebMonitorPages},
+    {"WebSeamless", &S::WebSeamless},
+    {"WebDesignWidth", &S::WebDesignWidth},
+    {"WebAutoScroll", &S::WebAutoScroll},
 };
 
 std::span<const OverrideSpec> GroupOfKind(uint8_t saverKind)

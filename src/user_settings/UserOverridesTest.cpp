@@ -161,7 +161,7 @@ TEST(UserOverridesTest, MissingKeyIsNeitherReadNorCreated)
     EXPECT_EQ(FileOf(setting), FileOf(TSaverSetting{}));
 }
 
-TEST(UserOverridesTest, WritesTheFifteenValuesInOrder)
+TEST(UserOverridesTest, WritesTheEighteenValuesInOrder)
 {
     FakeRegistryStore store;
     store.Keys[Key]["Other"] = F::String("kept");
@@ -174,20 +174,25 @@ TEST(UserOverridesTest, WritesTheFifteenValuesInOrder)
     setting.PlayMusic = false;
     setting.CaptionForceHide = true;
     setting.WebMonitorPages = true;
+    setting.WebSeamless = false;
+    setting.WebDesignWidth = 1920;
+    setting.WebAutoScroll = true;
     WriteUserOverrides(store, Exe, setting);
 
     const std::vector<std::string> order = {"MouseMoveExit", "MousePressExit", "KeyboardPressExit", "ShowCursor",
                                             "OnlyEscKeyExit", "WebSequence", "WebInterval", "WebOffline",
                                             "WebHideScrollBar", "WebFlatBorder", "WebStopPopup", "WebShowStatus",
-                                            "WebLastPage", "PlayMusic", "WebMonitorPages"};
+                                            "WebLastPage", "PlayMusic", "WebMonitorPages", "WebSeamless",
+                                            "WebDesignWidth", "WebAutoScroll"};
     EXPECT_EQ(store.SetNames, order);
     const FakeRegistryStore::Values& values = store.Keys.at(Key);
-    EXPECT_EQ(values.size(), 16u);
+    EXPECT_EQ(values.size(), 19u);
     const std::map<std::string, uint32_t> expected = {
         {"MouseMoveExit", 1},     {"MousePressExit", 1}, {"KeyboardPressExit", 0},  {"ShowCursor", 0},
         {"OnlyEscKeyExit", 0},    {"WebSequence", 2},    {"WebInterval", 0xFFFFFFFD}, {"WebOffline", 0},
         {"WebHideScrollBar", 1},  {"WebFlatBorder", 1},  {"WebStopPopup", 1},       {"WebShowStatus", 1},
-        {"WebLastPage", 1},       {"PlayMusic", 0},      {"WebMonitorPages", 1}};
+        {"WebLastPage", 1},       {"PlayMusic", 0},      {"WebMonitorPages", 1},    {"WebSeamless", 0},
+        {"WebDesignWidth", 1920}, {"WebAutoScroll", 1}};
     for (const auto& [name, value] : expected) {
         EXPECT_EQ(values.at(name).Type, RegistryValueType::Dword) << name;
         EXPECT_EQ(values.at(name).Dword, value) << name;

@@ -21,7 +21,7 @@ protected:
 TEST_F(HostedRunTest, ShowsWithoutInputFilterServerSaverOrHiddenCursor)
 {
     Make().FormShow();
-    EXPECT_EQ(Log, (CallLog{"maximize", "topmost", "create browser", "main options", "music step", "status shown",
+    EXPECT_EQ(Log, (CallLog{"maximize", "topmost", "create browser", "main options", "show main", "music step", "status shown",
                             "saver ended", "cursor shown", "timer100 at once"}));
     EXPECT_FALSE(Window.Filter) << "input must not end a saver that another program ends";
 }

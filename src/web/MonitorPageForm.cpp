@@ -21,6 +21,7 @@ TMonitorPageForm::TMonitorPageForm(MonitorPageServices services, MonitorPageWind
                                       .Probe = Services.Probe,
                                       .Cache = Services.Cache,
                                       .Closed = Services.Closed}),
+      Swap(PageSwapServices{.Setting = Services.Setting, .Window = *Window, .Events = *this, .Main = Main}),
       Pages(PageSequenceServices{.Setting = Services.Setting,
                                  .Random = Services.Random,
                                  .Items = Services.Items,
@@ -32,7 +33,8 @@ TMonitorPageForm::TMonitorPageForm(MonitorPageServices services, MonitorPageWind
                                  .Closed = Services.Closed,
                                  .Pages = Services.Pages,
                                  .LeaderOffset = Services.LeaderOffset,
-                                 .MonitorNumber = Services.MonitorNumber})
+                                 .MonitorNumber = Services.MonitorNumber,
+                                 .Swap = Services.Setting.WebSeamless ? &Swap : nullptr})
 {
 }
 
@@ -49,6 +51,8 @@ void TMonitorPageForm::FormShow()
         return;
     }
     ApplyBrowserOptions(*Main, Services.Setting);
+    if (!Services.Setting.WebSeamless)
+        Window->ShowBrowser(*Main);
     Pages.Restart();
 }
 
@@ -82,6 +86,11 @@ void TMonitorPageForm::EmbeddedWB1DownloadBegin(Browser& sender)
     Pages.EmbeddedWB1DownloadBegin(sender);
 }
 
+void TMonitorPageForm::DocumentDrawn(Browser& sender)
+{
+    Pages.DocumentDrawn(sender);
+}
+
 void TMonitorPageForm::IE1NewWindow2(Browser&, bool& cancel)
 {
     if (Services.Setting.WebStopPopup)
@@ -93,8 +102,10 @@ void TMonitorPageForm::IE1ShowDialog(Browser&, ScriptDialog& dialog)
     dialog.Close();
 }
 
-void TMonitorPageForm::IE1StatusTextChange(Browser&, const std::string& text)
+void TMonitorPageForm::IE1StatusTextChange(Browser& sender, const std::string& text)
 {
+    if (Swap.HoldStatusText(sender, text))
+        return;
     Window->SetStatusText(StatusLineText(text));
 }
 

@@ -8,6 +8,7 @@
 #include "system/MonitorPageWindows.h"
 #include "web/OfflineCopy.h"
 #include "web/PageSequencer.h"
+#include "web/PageSwap.h"
 #include "web/WebState.h"
 
 #include <cstdint>
@@ -59,6 +60,7 @@ public:
     // Browser events.
     void IE1DocumentComplete(Browser& sender) override;
     void EmbeddedWB1DownloadBegin(Browser& sender) override;
+    void DocumentDrawn(Browser& sender) override;
     void IE1NewWindow2(Browser& sender, bool& cancel) override;
     void IE1ShowDialog(Browser& sender, ScriptDialog& dialog) override;
     void IE1StatusTextChange(Browser& sender, const std::string& text) override;
@@ -79,6 +81,7 @@ private:
     PageSequenceState SequenceState;
     OfflineCopyState OfflineState;
     OfflineCopy OfflineView;
+    PageSwap Swap;
     PageSequencer Pages;
 };
 

@@ -4,6 +4,8 @@
 #include "web/OfflineCopy.h"
 #include "web/PageAddress.h"
 #include "web/PageFollowers.h"
+#include "web/PageScroll.h"
+#include "web/PageSwap.h"
 
 #include <algorithm>
 #include <exception>
@@ -41,6 +43,7 @@ PageSequencer::PageSequencer(PageSequenceServices services) : Services(std::move
 void PageSequencer::Restart()
 {
     Services.State.CurrentPage.clear();
+    Services.State.ShownPage.clear();
     Services.State.PageLoading = false;
     Services.State.ShownTicks = -1;
 }
@@ -155,6 +158,11 @@ void PageSequencer::OpenPage(int32_t index)
     const ContentList& pages = Services.Pages;
     const auto count = static_cast<int32_t>(pages.size());
     state.PageIndex = index;
+    // A page still loading behind was given up by the load limit: it is
+    // shown as far as it got, as it would have been seen loading without
+    // seamless changes, and the next one loads behind it.
+    if (Services.Swap && Services.Swap->SettlePending(state.PageLoading))
+        state.ShownPage = state.CurrentPage;
 
     // An entry that does not resolve is opened all the same: the browser
     // shows what it can make of it. A packaged page may take a while to be
@@ -165,6 +173,8 @@ void PageSequencer::OpenPage(int32_t index)
     if (Services.Closed)
         return;
     state.CurrentPage = page;
+    if (!Services.Swap)
+        state.ShownPage = page;
     const std::string monitor =
         Services.MonitorNumber == 1 ? std::string() : "monitor " + std::to_string(Services.MonitorNumber) + ", ";
     if (found)
@@ -187,9 +197,12 @@ void PageSequencer::OpenPage(int32_t index)
     if (Services.Closed)
         return;
 
-    if (!setting.WebOffline || !IsWebAddress(state.CurrentPage))
-        Services.Main->Navigate(state.CurrentPage);
-    else
+    if (!setting.WebOffline || !IsWebAddress(state.CurrentPage)) {
+        if (Services.Swap)
+            Services.Swap->OpenBehind(state.CurrentPage);
+        else
+            Services.Main->Navigate(state.CurrentPage);
+    } else
         Services.Offline.ShowOfflineCopy();
 }
 
@@ -198,10 +211,49 @@ void PageSequencer::PageEvent(Browser& sender, bool complete)
     if (&sender == &Services.Window.CacheIE() && !Services.Offline.Engaged())
         return;
     if (complete && Services.Main && Services.State.PageLoading) {
-        Services.State.PageLoading = false;
-        log::Debug("page loaded: %s", log::MaskAddress(Services.State.CurrentPage).c_str());
+        // Seamless, the page counts once it is shown, and what the browser
+        // shown now loads is the page before's; the offline copy counts as
+        // it always does.
+        if (Services.Swap && &sender != &Services.Window.CacheIE()) {
+            if (Services.Swap->IsPending(sender)) {
+                log::Debug("page loaded: %s", log::MaskAddress(Services.State.CurrentPage).c_str());
+                Services.Swap->DocumentComplete(sender);
+            }
+        } else {
+            log::Debug("page loaded: %s", log::MaskAddress(Services.State.CurrentPage).c_str());
+            StartDisplayTime(&sender != &Services.Window.CacheIE());
+        }
     }
     Services.Offline.OfflineCopyCheck();
+}
+
+void PageSequencer::DocumentDrawn(Browser& sender)
+{
+    PageSequenceState& state = Services.State;
+    if (!Services.Swap || !Services.Swap->DocumentDrawn(sender))
+        return;
+    state.ShownPage = state.CurrentPage;
+    // A page shown from its offline copy has had its display time already.
+    if (state.PageLoading) {
+        log::Debug("page shown: %s", log::MaskAddress(state.CurrentPage).c_str());
+        StartDisplayTime(true);
+    }
+    Services.Offline.OfflineCopyCheck();
+    if (Services.Main)
+        Services.Offline.KeepPageSnapshot(*Services.Main);
+}
+
+void PageSequencer::StartDisplayTime(bool live)
+{
+    PageSequenceState& state = Services.State;
+    state.PageLoading = false;
+    state.ShownTicks = 0;
+    // An offline copy shows the page as it looked, and stays where it is.
+    if (!live || !Services.Setting.WebAutoScroll || !Services.Main)
+        return;
+    const PageScrollPlan plan = PlanPageScroll(Services.Setting.WebInterval);
+    if (plan.ScrollMs > 0)
+        Services.Main->ScrollThrough(plan.PauseMs, plan.ScrollMs);
 }
 
 void PageSequencer::IE1DocumentComplete(Browser& sender)
@@ -217,7 +269,9 @@ void PageSequencer::EmbeddedWB1DownloadBegin(Browser& sender)
 
 void PageSequencer::WebProcessTerminated(Browser& sender)
 {
-    if (&sender != Services.Main.get())
+    // Seamless, the page that counts is the one loading behind, if any.
+    Browser* const pageBrowser = Services.Swap ? Services.Swap->PageBrowser() : Services.Main.get();
+    if (&sender != pageBrowser)
         return;
     // During the probe's wait the renderer that died held the page before:
     // the new page has not been sent yet, and when it is after the wait it
@@ -231,7 +285,7 @@ void PageSequencer::WebProcessTerminated(Browser& sender)
     PageSequenceState& state = Services.State;
     if (state.PageLoading && !CrashRetried) {
         CrashRetried = true;
-        Services.Main->Navigate(state.CurrentPage);
+        pageBrowser->Navigate(state.CurrentPage);
         return;
     }
     // Nothing more will come of this page. Its display time runs as for any

@@ -17,6 +17,7 @@ namespace websaver {
 
 class OfflineCopy;
 class PageFollowers;
+class PageSwap;
 
 // What the page sequence works with.
 struct PageSequenceServices {
@@ -44,6 +45,9 @@ struct PageSequenceServices {
     PageFollowers* Followers = nullptr;
     // The monitor the window is on, for the log: 1 for the primary one.
     int MonitorNumber = 1;
+    // With seamless page changes, each page loads behind the one shown;
+    // without (null), it loads in the browser shown.
+    PageSwap* Swap = nullptr;
 };
 
 // The page sequence of the web window: which page comes next, when it counts
@@ -66,11 +70,15 @@ public:
     void PageEvent(Browser& sender, bool complete);
     void IE1DocumentComplete(Browser& sender);
     void EmbeddedWB1DownloadBegin(Browser& sender);
+    // The page loading behind has drawn its first frame: it is shown.
+    void DocumentDrawn(Browser& sender);
     void WebProcessTerminated(Browser& sender);
 
 private:
     int32_t NextIndex();
     void OpenPage(int32_t index);
+    // The page's display time starts now; a long live page starts to scroll.
+    void StartDisplayTime(bool live);
 
     PageSequenceServices Services;
     bool CrashRetried = false; // the current page was reopened after a renderer crash

@@ -53,9 +53,13 @@ void Shutdown::FormClose()
 
 void Shutdown::HandOffLastPage()
 {
-    if (!Services.Setting.WebLastPage || Services.Sequence.CurrentPage.empty())
+    // The page on the screen: seamless, the one loading behind has not been
+    // seen yet. Before any page has been shown, the one being opened.
+    const PageSequenceState& sequence = Services.Sequence;
+    const std::string& shown = sequence.ShownPage.empty() ? sequence.CurrentPage : sequence.ShownPage;
+    if (!Services.Setting.WebLastPage || shown.empty())
         return;
-    const LastPageHandOff handOff = ChooseLastPageHandOff(Services.Sequence.CurrentPage);
+    const LastPageHandOff handOff = ChooseLastPageHandOff(shown);
     switch (handOff.Target) {
     case LastPageHandOff::Kind::WebAddress:
         log::Debug("last page to the web browser: %s", log::MaskAddress(handOff.Address).c_str());

@@ -38,6 +38,8 @@ void ApplyBrowserOptions(Browser& browser, const TSaverSetting& s)
     options.Offline = s.WebOffline;
     SetOption(options, UiOption::DontUseScrollBars, s.WebHideScrollBar);
     SetOption(options, UiOption::DontUse3DBorders, s.WebFlatBorder);
+    // A width that is not a width fits nothing.
+    options.DesignWidth = s.WebDesignWidth > 0 ? s.WebDesignWidth : 0;
     browser.SetOptions(options);
 }
 

@@ -110,6 +110,13 @@ public:
 class FakeBrowser final : public Browser {
 public:
     FakeBrowser(std::string name, CallLog& log) : Name(std::move(name)), Log(log) {}
+    ~FakeBrowser() override
+    {
+        if (OnDestroyed)
+            OnDestroyed();
+    }
+    FakeBrowser(const FakeBrowser&) = delete;
+    FakeBrowser& operator=(const FakeBrowser&) = delete;
     void Navigate(const std::string& address) override
     {
         Log.push_back(Name + " navigate " + address);
@@ -119,6 +126,7 @@ public:
         if (FailNavigation)
             throw std::runtime_error("navigation failed");
         Location = address;
+        Document = false;
     }
     std::string LocationURL() const override { return Location; }
     BrowserOptions Options() const override { return Current; }
@@ -134,6 +142,12 @@ public:
         Log.push_back(Name + " snapshot " + path);
         Snapshots.push_back({path, std::move(done)});
     }
+    bool HasDocument() const override { return Document; }
+    void NotifyWhenDrawn() override { Log.push_back(Name + " awaits a frame"); }
+    void ScrollThrough(int32_t pauseMs, int32_t scrollMs) override
+    {
+        Log.push_back(Name + " scrolls " + std::to_string(pauseMs) + "+" + std::to_string(scrollMs));
+    }
 
     std::string Name;
     CallLog& Log;
@@ -145,6 +159,9 @@ public:
     std::vector<bool> TimerStateAtNavigate;
     DocumentResponse Answer{200, "Status: 200 OK\r\n", 0, 0};
     std::vector<std::pair<std::string, SnapshotDone>> Snapshots;
+    // The page's server answered: the engine has begun to show it.
+    bool Document = false;
+    std::function<void()> OnDestroyed;
 };
 
 class FakeDialog final : public ScriptDialog {
@@ -181,14 +198,26 @@ public:
         Log.push_back("input filter");
         Filter = std::move(filter);
     }
+    // A browser made while the window holds none is "main" (and Main); one
+    // made beside others is "next1", "next2" ... by the number made before
+    // it. Made lists every one, in order; Live counts those not destroyed.
     std::unique_ptr<Browser> CreateMainBrowser(BrowserEvents&) override
     {
         Log.push_back("create browser");
-        if (!BrowserCanBeCreated)
+        if (!BrowserCanBeCreated || Made.size() >= BrowsersThatCanBeMade)
             return nullptr;
-        auto browser = std::make_unique<FakeBrowser>("main", Log);
-        Main = browser.get();
+        auto browser = std::make_unique<FakeBrowser>(Live == 0 ? "main" : "next" + std::to_string(Made.size()), Log);
+        if (Live == 0)
+            Main = browser.get();
+        ++Live;
+        browser->OnDestroyed = [this] { --Live; };
+        Made.push_back(browser.get());
         return browser;
+    }
+    void ShowBrowser(Browser& browser) override
+    {
+        Log.push_back("show " + dynamic_cast<FakeBrowser&>(browser).Name);
+        InFront = &browser;
     }
     Browser& CacheIE() override { return Cache; }
     void SetOfflinePanelVisible(bool visible) override
@@ -206,8 +235,12 @@ public:
     CallLog& Log;
     FakeBrowser Cache;
     FakeBrowser* Main = nullptr;
+    std::vector<FakeBrowser*> Made;
+    int Live = 0;
+    const Browser* InFront = nullptr;
     bool Visible = true;
     bool BrowserCanBeCreated = true;
+    size_t BrowsersThatCanBeMade = 1000;
     bool OfflinePanelVisible = false;
     std::string StatusText = " ...";
     std::function<bool(const InputEvent&)> Filter;

@@ -19,6 +19,9 @@ protected:
     WebFormFixture()
     {
         Process.Start.RunMode = RunModeRun;
+        // These tests hold the page change within one browser; the seamless
+        // change, the default, has tests of its own (PageSwapTest).
+        Process.Setting.WebSeamless = false;
         Process.Setting.Web = {"http://one/", "http://two/", "http://three/"};
         Window.OnClose = [this] { Form->FormClose(); };
     }

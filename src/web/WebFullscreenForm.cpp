@@ -26,6 +26,7 @@ TWebFullscreenForm::TWebFullscreenForm(WebFormServices services)
                                       .Probe = Services.Probe,
                                       .Cache = Services.Cache,
                                       .Closed = Closed}),
+      Swap(PageSwapServices{.Setting = Services.Setting, .Window = Services.Window, .Events = *this, .Main = Main}),
       Sequence(PageSequenceServices{.Setting = Services.Setting,
                                     .Random = Services.Random,
                                     .Items = [this] { return Items(); },
@@ -37,7 +38,8 @@ TWebFullscreenForm::TWebFullscreenForm(WebFormServices services)
                                     .Closed = Closed,
                                     .Pages = Services.Setting.Web,
                                     .LeaderOffset = std::nullopt,
-                                    .Followers = Services.Followers}),
+                                    .Followers = Services.Followers,
+                                    .Swap = Services.Setting.WebSeamless ? &Swap : nullptr}),
       Placement(MonitorPlacementServices{.Setting = Services.Setting,
                                          .Window = Services.Window,
                                          .Desk = Services.Desk,
@@ -85,6 +87,9 @@ void TWebFullscreenForm::FormShow()
     if (!CreateMainBrowser(Main.get()))
         return;
     ApplyBrowserOptions(*Main, setting);
+    // Seamless, the window stays black until the first page has drawn.
+    if (!setting.WebSeamless)
+        Services.Window.ShowBrowser(*Main);
 
     Sequence.Restart();
     if (Services.Music)
@@ -127,6 +132,11 @@ void TWebFullscreenForm::EmbeddedWB1DownloadBegin(Browser& sender)
     Sequence.EmbeddedWB1DownloadBegin(sender);
 }
 
+void TWebFullscreenForm::DocumentDrawn(Browser& sender)
+{
+    Sequence.DocumentDrawn(sender);
+}
+
 void TWebFullscreenForm::WebProcessTerminated(Browser& sender)
 {
     Sequence.WebProcessTerminated(sender);
@@ -165,8 +175,10 @@ void TWebFullscreenForm::IE1ShowDialog(Browser&, ScriptDialog& dialog)
     dialog.Close();
 }
 
-void TWebFullscreenForm::IE1StatusTextChange(Browser&, const std::string& text)
+void TWebFullscreenForm::IE1StatusTextChange(Browser& sender, const std::string& text)
 {
+    if (Swap.HoldStatusText(sender, text))
+        return;
     Services.Window.SetStatusText(StatusLineText(text));
 }
 

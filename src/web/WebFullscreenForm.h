@@ -14,6 +14,7 @@
 #include "web/MonitorPlacement.h"
 #include "web/OfflineCopy.h"
 #include "web/PageSequencer.h"
+#include "web/PageSwap.h"
 #include "web/Shutdown.h"
 #include "web/WebState.h"
 
@@ -85,6 +86,7 @@ public:
     // Browser events.
     void IE1DocumentComplete(Browser& sender) override;
     void EmbeddedWB1DownloadBegin(Browser& sender) override;
+    void DocumentDrawn(Browser& sender) override;
     void IE1NewWindow2(Browser& sender, bool& cancel) override;
     void IE1ShowDialog(Browser& sender, ScriptDialog& dialog) override;
     void IE1StatusTextChange(Browser& sender, const std::string& text) override;
@@ -113,6 +115,7 @@ private:
     std::unique_ptr<Browser> Main;
     std::unique_ptr<Timer> PageTimer;
     OfflineCopy OfflineView;
+    PageSwap Swap;
     PageSequencer Sequence;
     MonitorPlacement Placement;
     InputFilter Exit;

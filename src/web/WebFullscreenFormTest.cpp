@@ -16,7 +16,7 @@ TEST_F(WebFullscreenFormTest, ShowRunsItsStepsInOrder)
     EXPECT_FALSE(PageTimer().Enabled());
     State.Exit.MouseMoveAllowance = 3;
     Form->FormShow();
-    EXPECT_EQ(Log, (CallLog{"input filter", "maximize", "topmost", "create browser", "main options", "music step",
+    EXPECT_EQ(Log, (CallLog{"input filter", "maximize", "topmost", "create browser", "main options", "show main", "music step",
                             "status shown", "saver running", "cursor hidden", "timer100 at once"}));
     EXPECT_EQ(State.Exit.MouseMoveAllowance, 20);
     EXPECT_EQ(State.Sequence.ShownTicks, -1);

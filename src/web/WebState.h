@@ -10,6 +10,9 @@ namespace websaver {
 struct PageSequenceState {
     int32_t PageIndex = -1;
     std::string CurrentPage; // the address chosen last, after resolution
+    // The address of the page on the screen: the current page, or with
+    // seamless changes the page before while the current one loads behind.
+    std::string ShownPage;
     bool PageLoading = false;
     int32_t ShownTicks = -1; // -1 makes the next tick open the next page
     int32_t LoadTicks = -1;

@@ -39,6 +39,10 @@ INTERVAL = in_panel((168, 145))
 EVENT_BOXES = {"MouseMoveCheck": (20, 21), "MousePressCheck": (20, 45), "KeyboardCheck": (20, 69)}
 SHOW_CURSOR_BOX = in_panel((32, 122))
 ESC_BOX = in_panel((32, 146))
+SCREENS_GROUP = (20, 15)
+SEAMLESS_BOX = in_panel(SCREENS_GROUP, (12, 44))
+AUTO_SCROLL_BOX = in_panel(SCREENS_GROUP, (12, 66))
+DESIGN_WIDTH = in_panel(SCREENS_GROUP, (12, 108))
 
 BLUE_PAGE = "<!DOCTYPE html><html><body style='margin:0;background:blue'></body></html>"
 # Mouse moves paint the page with a blue that tells where the pointer is, so
@@ -309,11 +313,18 @@ class SettingsDialogTest(SaverTestCase):
         self.xdotool("type", "25")
         self.show_page("Exit Conditions")
         self.toggle(SHOW_CURSOR_BOX)
+        self.show_page("Screens and sites")
+        self.toggle(SEAMLESS_BOX)
+        self.toggle(AUTO_SCROLL_BOX)
+        self.click(DESIGN_WIDTH)
+        self.xdotool("key", "ctrl+a")
+        self.xdotool("type", "1920")
         self.click(OK)
         self.wait_for_end(process)
         settings = self.settings_of(saver)
         for key, value in {"WebSequence": "1", "WebOffline": "1", "WebInterval": "25", "ShowCursor": "1",
-                           "MousePress": "1", "Author": "Ann"}.items():
+                           "MousePress": "1", "Author": "Ann", "WebSeamless": "0", "WebAutoScroll": "1",
+                           "WebDesignWidth": "1920"}.items():
             self.assertEqual(settings.get(key), value, key)
         self.assertFalse(os.path.exists(os.path.join(self.user.config, "websaver", "registry", "software",
                                                      "vexel2soft")))
@@ -330,7 +341,8 @@ class SettingsDialogTest(SaverTestCase):
         self.assertEqual(self.stored_values(saver), {
             "MouseMoveExit": 0, "MousePressExit": 1, "KeyboardPressExit": 1, "ShowCursor": 0, "OnlyEscKeyExit": 1,
             "WebSequence": 0, "WebInterval": 60, "WebOffline": 0, "WebHideScrollBar": 1, "WebFlatBorder": 1,
-            "WebStopPopup": 1, "WebShowStatus": 0, "WebLastPage": 0, "PlayMusic": 1, "WebMonitorPages": 0})
+            "WebStopPopup": 1, "WebShowStatus": 0, "WebLastPage": 0, "PlayMusic": 1, "WebMonitorPages": 0,
+            "WebSeamless": 1, "WebDesignWidth": 0, "WebAutoScroll": 0})
 
         # The next run: no status line, and only ESC ends it.
         run = self.start(saver, "/s")

@@ -79,6 +79,14 @@ const Design FormDefinition[] = {
     {C::TabSheet5, Kind::Page, C::PageControl1, "Screens and sites"},
     {C::ScreensGroupBox, Kind::GroupBox, C::TabSheet5, "Screens", 20, 15, 205, 150},
     {C::WebMonitorPagesCheck, Kind::Check, C::ScreensGroupBox, "A page of its own on every monitor", 12, 22},
+    {C::WebSeamlessCheck, Kind::Check, C::ScreensGroupBox, "Seamless page changes", 12, 44, -1, -1,
+     true, "The next page loads out of sight and replaces the shown one once complete"},
+    {C::WebAutoScrollCheck, Kind::Check, C::ScreensGroupBox, "Scroll long pages to their end", 12, 66, -1, -1, false,
+     "A page taller than the screen scrolls down during its display interval"},
+    {C::DesignWidthLabel, Kind::Label, C::ScreensGroupBox, "Fit pages made for a width of:", 12, 92},
+    {C::WebDesignWidthSpin, Kind::Spin, C::ScreensGroupBox, "0", 12, 108, 66, 20, false,
+     "Pages are laid out at this width and zoomed to fill each monitor's width"},
+    {C::DesignWidthNote, Kind::Note, C::ScreensGroupBox, "pixels (0: as they are)", 84, 111, 115, 16},
     {C::SitesGroupBox, Kind::GroupBox, C::TabSheet5, "Signed-in sites", 240, 15, 200, 150},
     {C::SitesLabel, Kind::Note, C::SitesGroupBox, "Pages stay signed in to the sites you sign in to here.", 12, 20,
      176, 30},
@@ -368,8 +376,9 @@ void ConfigDialogGtk::Build()
             g_signal_connect(widget, "clicked", G_CALLBACK(Signals::CheckClicked), this);
             break;
         case Kind::Spin:
-            widget = gtk_spin_button_new_with_range(MinPageInterval,
-                                                    MaxPageInterval, 1);
+            widget = design.Id == C::WebDesignWidthSpin
+                         ? gtk_spin_button_new_with_range(0, MaxDesignWidth, 1)
+                         : gtk_spin_button_new_with_range(MinPageInterval, MaxPageInterval, 1);
             // Only digits can be typed; an emptied field reads as the minimum.
             gtk_spin_button_set_numeric(GTK_SPIN_BUTTON(widget), TRUE);
             gtk_spin_button_set_value(GTK_SPIN_BUTTON(widget), std::stoi(design.Text));

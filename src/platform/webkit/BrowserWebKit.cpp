@@ -7,9 +7,43 @@
 
 #include <webkit2/webkit2.h>
 
+#include <cmath>
+
 namespace websaver::platform {
 
 namespace {
+
+// The saver's own scripts run in a world of their own: the page's scripts
+// neither see them nor can change what they use.
+constexpr const char* OwnWorld = "websaver";
+
+// Resolves once the frame the document is in now has been drawn: the page's
+// frame clock calls the first callback before it draws that frame and the
+// second before the frame after it.
+constexpr const char* FrameDrawnScript =
+    "await new Promise(drawn => requestAnimationFrame(() => requestAnimationFrame(drawn)));";
+
+// From the top, after a pause, to the bottom in the given time, one step at
+// each frame the page draws; the page's own smooth scrolling is overruled so
+// that each step lands where it is put. A page that grows meanwhile is
+// followed to its new bottom.
+constexpr const char* ScrollThroughScript = R"((function (pause, duration) {
+  const page = document.scrollingElement || document.documentElement;
+  if (!page) return;
+  page.scrollTo({top: 0, behavior: 'instant'});
+  setTimeout(() => {
+    let start = null;
+    const step = now => {
+      const distance = page.scrollHeight - page.clientHeight;
+      if (distance <= 0) return;
+      if (start === null) start = now;
+      const done = Math.min(1, (now - start) / duration);
+      page.scrollTo({top: Math.round(done * distance), behavior: 'instant'});
+      if (done < 1) requestAnimationFrame(step);
+    };
+    requestAnimationFrame(step);
+  }, pause);
+})(%d, %d);)";
 
 bool IsLocalUri(const char* uri)
 {
@@ -251,11 +285,53 @@ struct BrowserWebKit::Signals {
     {
         if (event != WEBKIT_LOAD_COMMITTED || self->StartingProcess)
             return;
+        self->Committed = true;
         GuardCallback("colouring a blank page", [view] {
             const bool blank = g_strcmp0(webkit_web_view_get_uri(view), "about:blank") == 0;
             const GdkRGBA background{blank ? 0.0 : 1.0, blank ? 0.0 : 1.0, blank ? 0.0 : 1.0, 1.0};
             webkit_web_view_set_background_color(view, &background);
         });
+    }
+
+    // The frame awaited has been drawn. A page whose scripts cannot run (the
+    // saver's options bar them) or that went before its frame is painted
+    // for a snapshot instead.
+    static void FrameDrawn(GObject* view, GAsyncResult* result, gpointer data)
+    {
+        GError* error = nullptr;
+        if (JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error))
+            g_object_unref(value);
+        const bool gone = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+        auto* self = static_cast<BrowserWebKit*>(data);
+        if (error && !gone) {
+            log::Debug("the page's frame clock cannot be asked (%s); waiting for a painted snapshot", error->message);
+            GuardCallback("waiting for a painted page", [self] { self->NotifyWhenPainted(); });
+        }
+        const bool drawn = !error;
+        if (error)
+            g_error_free(error);
+        if (drawn)
+            Deliver(self, [self](BrowserEvents& events) { events.DocumentDrawn(*self); });
+    }
+
+    static void Painted(GObject* view, GAsyncResult* result, gpointer data)
+    {
+        GError* error = nullptr;
+        if (cairo_surface_t* snapshot = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(view), result, &error))
+            cairo_surface_destroy(snapshot);
+        const bool gone = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+        if (error)
+            g_error_free(error);
+        // A snapshot that failed still means the engine is done with the
+        // page for now: nothing better will come.
+        auto* self = static_cast<BrowserWebKit*>(data);
+        if (!gone)
+            Deliver(self, [self](BrowserEvents& events) { events.DocumentDrawn(*self); });
+    }
+
+    static void SizeAllocated(GtkWidget*, GdkRectangle*, BrowserWebKit* self)
+    {
+        GuardCallback("fitting the page to its width", [self] { self->FitToWidth(); });
     }
 
     // The engine's context menu offers going back, reloading, opening links
@@ -286,7 +362,7 @@ struct BrowserWebKit::Signals {
 };
 
 BrowserWebKit::BrowserWebKit(WebEngine& engine, BrowserEvents* events, Placement placeLater)
-    : Engine(engine), Events(events), PlaceLater(std::move(placeLater))
+    : Engine(engine), Events(events), PlaceLater(std::move(placeLater)), Cancellable(g_cancellable_new())
 {
     if (!PlaceLater)
         MakeView();
@@ -321,6 +397,7 @@ void BrowserWebKit::MakeView()
     g_signal_connect(View, "notify::title", G_CALLBACK(Signals::TitleChanged), this);
     g_signal_connect(View, "web-process-terminated", G_CALLBACK(Signals::ProcessTerminated), this);
     g_signal_connect(View, "notify::is-web-process-responsive", G_CALLBACK(Signals::ResponsivenessChanged), this);
+    g_signal_connect_after(View, "size-allocate", G_CALLBACK(Signals::SizeAllocated), this);
     Signals::ConnectRefusals(GTK_WIDGET(View), this);
 
     // Options set before the view was made.
@@ -332,6 +409,9 @@ void BrowserWebKit::MakeView()
 
 BrowserWebKit::~BrowserWebKit()
 {
+    // A frame or snapshot still awaited reports to nobody.
+    g_cancellable_cancel(Cancellable);
+    g_object_unref(Cancellable);
     if (!View)
         return;
     // Destroying a view that is loading reports the cancelled load; nothing
@@ -378,6 +458,7 @@ void BrowserWebKit::Navigate(const std::string& address)
         webkit_web_view_terminate_web_process(View);
         Recycling = false;
     }
+    Committed = false;
     // A Windows drive path has no file:// form here; the engine then reports
     // the address as one it cannot load.
     webkit_web_view_load_uri(View, FileUriOf(address).c_str());
@@ -398,6 +479,38 @@ void BrowserWebKit::SaveSnapshot(const std::string& path, SnapshotDone done)
 {
     MakeView();
     SaveMhtmlSnapshot(View, path, std::move(done));
+}
+
+void BrowserWebKit::NotifyWhenDrawn()
+{
+    MakeView();
+    webkit_web_view_call_async_javascript_function(View, FrameDrawnScript, -1, nullptr, OwnWorld, nullptr, Cancellable,
+                                                   Signals::FrameDrawn, this);
+}
+
+void BrowserWebKit::NotifyWhenPainted()
+{
+    webkit_web_view_get_snapshot(View, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, Cancellable,
+                                 Signals::Painted, this);
+}
+
+void BrowserWebKit::ScrollThrough(int32_t pauseMs, int32_t scrollMs)
+{
+    MakeView();
+    // Without scripts nothing scrolls: the page stays at its top.
+    gchar* script = g_strdup_printf(ScrollThroughScript, pauseMs, scrollMs);
+    webkit_web_view_evaluate_javascript(View, script, -1, OwnWorld, nullptr, nullptr, nullptr, nullptr);
+    g_free(script);
+}
+
+void BrowserWebKit::FitToWidth()
+{
+    const int width = gtk_widget_get_allocated_width(GTK_WIDGET(View));
+    // The view's width is in the toolkit's units, which are CSS pixels at a
+    // zoom of 1 whatever the screen's scale: the zoom alone fits the page.
+    const double zoom = Current.DesignWidth > 0 && width > 1 ? double(width) / Current.DesignWidth : 1.0;
+    if (std::abs(webkit_web_view_get_zoom_level(View) - zoom) > 1e-9)
+        webkit_web_view_set_zoom_level(View, zoom);
 }
 
 bool BrowserWebKit::Offline() const
@@ -435,6 +548,9 @@ void BrowserWebKit::ApplyOptions()
         webkit_user_content_manager_add_style_sheet(content, Engine.HideScrollBars());
     if (Current.Ui.contains(UiOption::DontUse3DBorders))
         webkit_user_content_manager_add_style_sheet(content, Engine.FlatBorders());
+    if (Current.DesignWidth > 0)
+        webkit_user_content_manager_add_style_sheet(content, Engine.FitWidth());
+    FitToWidth();
 }
 
 } // namespace websaver::platform

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+struct _GCancellable;
 struct _GtkWidget;
 struct _WebKitWebView;
 
@@ -42,6 +43,9 @@ public:
     void SetOptions(const BrowserOptions& options) override;
     DocumentResponse Response() const override;
     void SaveSnapshot(const std::string& path, SnapshotDone done) override;
+    bool HasDocument() const override { return Committed; }
+    void NotifyWhenDrawn() override;
+    void ScrollThrough(int32_t pauseMs, int32_t scrollMs) override;
 
 private:
     struct Signals;
@@ -51,6 +55,11 @@ private:
     bool Offline() const;
     void MakeView();
     void ApplyOptions();
+    // The zoom that lays the page out at its design width across the view.
+    void FitToWidth();
+    // The engine paints the page for a snapshot: once that is back, the
+    // page has been laid out and painted.
+    void NotifyWhenPainted();
 
     WebEngine& Engine;
     BrowserEvents* Events;
@@ -68,6 +77,10 @@ private:
     bool StartingProcess = false;
     int StartingNavigations = 0;
     bool HoveringLink = false;
+    // The page asked for last has committed a document of its own.
+    bool Committed = false;
+    // Ends the frame reports of a control that is gone.
+    _GCancellable* Cancellable;
     bool Recycling = false;
     _GtkWidget* Popup = nullptr; // the one pop-up window the page has open
 };

@@ -8,3 +8,6 @@ static const char HideScrollBarsCss[] = "html { scrollbar-width: none; } ::-webk
 /* Author rules still win over this user-level rule; only the engine's inset
  * default for frames becomes a flat line. */
 static const char FlatBordersCss[] = "iframe { border-style: solid; }";
+/* A page fitted to the control's width never scrolls sideways: rounding, or
+ * a scroll bar that takes its share of the width, cannot bring one back. */
+static const char FitWidthCss[] = "html { overflow-x: hidden !important; }";

@@ -205,6 +205,8 @@ WebEngine::WebEngine(const WebEngineFolders& folders)
                                                WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
     FlatFrameBorders = webkit_user_style_sheet_new(FlatBordersCss, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                                    WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+    FitWidthSheet = webkit_user_style_sheet_new(FitWidthCss, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
 }
 
 WebKitUserContentFilter* WebEngine::OfflineFilter()
@@ -223,6 +225,7 @@ bool WebEngine::PageProcessesOversized() const
 
 WebEngine::~WebEngine()
 {
+    webkit_user_style_sheet_unref(FitWidthSheet);
     webkit_user_style_sheet_unref(FlatFrameBorders);
     webkit_user_style_sheet_unref(NoScrollBars);
     if (Offline)

@@ -55,6 +55,7 @@ public:
     _WebKitUserContentFilter* OfflineFilter();
     _WebKitUserStyleSheet* HideScrollBars() const { return NoScrollBars; }
     _WebKitUserStyleSheet* FlatBorders() const { return FlatFrameBorders; }
+    _WebKitUserStyleSheet* FitWidth() const { return FitWidthSheet; }
     // Compositing with only software GL costs memory and CPU for nothing.
     bool Accelerated() const { return HasRenderNode; }
     // The page processes together hold far more memory than pages need:
@@ -71,6 +72,7 @@ private:
     _WebKitUserContentFilter* Offline = nullptr;
     _WebKitUserStyleSheet* NoScrollBars = nullptr;
     _WebKitUserStyleSheet* FlatFrameBorders = nullptr;
+    _WebKitUserStyleSheet* FitWidthSheet = nullptr;
     bool HasRenderNode = false;
     PageProcessMeter PageProcesses;
 };

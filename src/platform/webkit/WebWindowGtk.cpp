@@ -8,6 +8,7 @@
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
 
 #include <csignal>
 
@@ -20,7 +21,8 @@ constexpr guint GrabRetryMs = 100;
 
 // Black everywhere; the status line in small silver sans text.
 constexpr const char* WindowCss = R"(
-#websaver-window, #websaver-offline, #websaver-status { background-color: black; }
+#websaver-window, #websaver-offline, #websaver-status, #websaver-pages, #websaver-curtain {
+  background-color: black; }
 #websaver-status label { color: silver; font: 8pt sans-serif; padding: 0; }
 )";
 
@@ -65,7 +67,7 @@ struct WebWindowGtk::Signals {
         bool handled = false;
         if (self->Filter)
             GuardCallback("the input filter", [&] { handled = self->Filter(Translate(event)); });
-        if (!handled)
+        if (!handled && !self->CrossingOfAPointerAtRest(event))
             gtk_main_do_event(event);
     }
 
@@ -154,8 +156,17 @@ WebWindowGtk::WebWindowGtk(WebEngine& engine, HostWindow* host, Role role)
     gtk_widget_set_hexpand(BrowserArea, TRUE);
     gtk_widget_set_vexpand(BrowserArea, TRUE);
     gtk_box_pack_start(GTK_BOX(column), BrowserArea, TRUE, TRUE, 0);
+    // The browser controls lie one over the other, the one shown on top and
+    // each made later under the others; the curtain covers them all until
+    // the first is shown.
+    PageArea = gtk_overlay_new();
+    gtk_container_add(GTK_CONTAINER(PageArea), NamedEventBox("websaver-pages"));
+    gtk_container_add(GTK_CONTAINER(BrowserArea), PageArea);
+    Curtain = NamedEventBox("websaver-curtain");
+    gtk_overlay_add_overlay(GTK_OVERLAY(PageArea), Curtain);
     // Made first, so that its page process starts while the rest is built.
     PreparedMain = MakeMainBrowser();
+    PreparedMain->StartPageProcess();
 
     Panel1 = NamedEventBox("websaver-offline");
     gtk_overlay_add_overlay(GTK_OVERLAY(BrowserArea), Panel1);
@@ -295,8 +306,31 @@ void WebWindowGtk::Close()
     g_main_loop_quit(Loop);
 }
 
+bool WebWindowGtk::CrossingOfAPointerAtRest(const GdkEvent* event)
+{
+    if (event->type == GDK_MOTION_NOTIFY) {
+        PointerAt = {event->motion.x_root, event->motion.y_root};
+        return false;
+    }
+    if (event->type != GDK_ENTER_NOTIFY && event->type != GDK_LEAVE_NOTIFY)
+        return false;
+    const double x = event->crossing.x_root, y = event->crossing.y_root;
+    const bool atRest = PointerAt && PointerAt->first == x && PointerAt->second == y;
+    PointerAt = {x, y};
+    // A page shown in place of another comes to lie under a pointer that has
+    // not moved: its view hears that the pointer entered it, and the engine
+    // would hand the page a mouse move that no one made (a video player
+    // would show its controls at every page change).
+    GtkWidget* widget = gtk_get_event_widget(const_cast<GdkEvent*>(event));
+    return atRest && widget && WEBKIT_IS_WEB_VIEW(widget);
+}
+
 void WebWindowGtk::InstallInputFilter(std::function<bool(const InputEvent&)> filter)
 {
+    GdkDisplay* display = gtk_widget_get_display(Window);
+    gint x = 0, y = 0;
+    gdk_device_get_position(gdk_seat_get_pointer(gdk_display_get_default_seat(display)), nullptr, &x, &y);
+    PointerAt = {x, y};
     Filter = std::move(filter);
     gdk_event_handler_set(Signals::Event, this, nullptr);
 }
@@ -304,11 +338,11 @@ void WebWindowGtk::InstallInputFilter(std::function<bool(const InputEvent&)> fil
 std::unique_ptr<BrowserWebKit> WebWindowGtk::MakeMainBrowser()
 {
     auto browser = std::make_unique<BrowserWebKit>(Engine, nullptr);
-    gtk_container_add(GTK_CONTAINER(BrowserArea), browser->Widget());
+    // Under every other control: on the screen and drawing, so that its page
+    // is complete once it is shown, but out of sight.
+    gtk_overlay_add_overlay(GTK_OVERLAY(PageArea), browser->Widget());
+    gtk_overlay_reorder_overlay(GTK_OVERLAY(PageArea), browser->Widget(), 0);
     gtk_widget_show(browser->Widget());
-    // Keys the saver lets through go to the page.
-    gtk_widget_grab_focus(browser->Widget());
-    browser->StartPageProcess();
     return browser;
 }
 
@@ -317,6 +351,18 @@ std::unique_ptr<Browser> WebWindowGtk::CreateMainBrowser(BrowserEvents& events)
     std::unique_ptr<BrowserWebKit> browser = PreparedMain ? std::move(PreparedMain) : MakeMainBrowser();
     browser->SetEvents(events);
     return browser;
+}
+
+void WebWindowGtk::ShowBrowser(Browser& browser)
+{
+    GtkWidget* view = static_cast<BrowserWebKit&>(browser).Widget();
+    gtk_overlay_reorder_overlay(GTK_OVERLAY(PageArea), view, -1);
+    if (Curtain) {
+        gtk_widget_destroy(Curtain);
+        Curtain = nullptr;
+    }
+    // Keys the saver lets through go to the page shown.
+    gtk_widget_grab_focus(view);
 }
 
 Browser& WebWindowGtk::CacheIE()

@@ -4,9 +4,12 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
 struct _GtkWidget;
 struct _GMainLoop;
+union _GdkEvent;
 
 namespace websaver::platform {
 
@@ -66,6 +69,7 @@ public:
     void Close() override;
     void InstallInputFilter(std::function<bool(const InputEvent&)> filter) override;
     std::unique_ptr<Browser> CreateMainBrowser(BrowserEvents& events) override;
+    void ShowBrowser(Browser& browser) override;
     Browser& CacheIE() override;
     void SetOfflinePanelVisible(bool visible) override;
     void SetStatusLineVisible(bool visible) override;
@@ -83,12 +87,17 @@ private:
     // A menu or list of the page's own holds a grab of this process for a
     // moment; the window neither takes the grab back nor covers it then.
     bool OwnPopupUp() const;
+    // An entry or a leave of a page's view that only a page change brought:
+    // the pointer is where it was.
+    bool CrossingOfAPointerAtRest(const _GdkEvent* event);
 
     WebEngine& Engine;
     HostWindow* Host;
     Role Kind;
     _GtkWidget* Window;
-    _GtkWidget* BrowserArea; // MainBrowser, with the offline panel over it
+    _GtkWidget* BrowserArea; // the page area, with the offline panel over it
+    _GtkWidget* PageArea;    // the browser controls, the one shown on top
+    _GtkWidget* Curtain;     // black over them until the first is shown
     _GtkWidget* Panel1;
     _GtkWidget* Panel2;
     _GtkWidget* StatusLabel;
@@ -97,6 +106,7 @@ private:
     // while the window is built; CreateMainBrowser hands it over.
     std::unique_ptr<BrowserWebKit> PreparedMain;
     std::function<bool(const InputEvent&)> Filter;
+    std::optional<std::pair<double, double>> PointerAt; // on the root window, as last seen
     std::function<void()> CloseHandler;
     _GMainLoop* Loop;
     unsigned SignalSources[2] = {0, 0};
