@@ -4,13 +4,28 @@
 
 namespace websaver::app {
 
-std::string RuntimeOfModule(const void* codeInModule)
+namespace {
+
+std::string FolderOfModule(const void* codeInModule)
 {
     const std::string path = platform::FileHoldingCode(codeInModule);
-    const std::string folder = path.substr(0, path.rfind('/') + 1);
+    return path.substr(0, path.rfind('/') + 1);
+}
+
+} // namespace
+
+std::string RuntimeOfModule(const void* codeInModule)
+{
+    const std::string folder = FolderOfModule(codeInModule);
     if (folder.empty() || folder == WEBSAVER_SUPPORT_LIBDIR)
         return WEBSAVER_INSTALLED_RUNTIME;
     return folder + WEBSAVER_TREE_RUNTIME_FROM_MODULE;
+}
+
+std::string PageExtensionFolderOfModule(const void* codeInModule)
+{
+    const std::string folder = FolderOfModule(codeInModule);
+    return folder.empty() ? folder : folder + WEBSAVER_PAGE_EXTENSION_FOLDER;
 }
 
 } // namespace websaver::app

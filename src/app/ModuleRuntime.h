@@ -11,4 +11,9 @@ namespace websaver::app {
 // tree it was built in.
 std::string RuntimeOfModule(const void* codeInModule);
 
+// The folder of the page extension beside the module that holds
+// `codeInModule`, ending with '/'; empty when the module's own folder cannot
+// be told.
+std::string PageExtensionFolderOfModule(const void* codeInModule);
+
 } // namespace websaver::app

@@ -1,6 +1,7 @@
 #include "app/WebDisplayMode.h"
 
 #include "app/HostedRunMode.h"
+#include "app/ModuleRuntime.h"
 #include "music/Mp3Class.h"
 #include "music/WebMusic.h"
 #include "platform/curl/HttpProbeCurl.h"
@@ -50,7 +51,8 @@ int ShowPages(SaverProcess& process, PayloadSource* payload, CloseDeadline& clos
     KeepSiteDataPrivate({engineData, engineCache});
     WebEngine engine(WebEngineFolders{
         engineData, engineCache, {folders.WorkFolder, folders.ExeFolder + "sample/", folders.InstallFolder},
-        !standIns.empty() && (engineData.starts_with(standIns) || engineCache.starts_with(standIns))});
+        !standIns.empty() && (engineData.starts_with(standIns) || engineCache.starts_with(standIns)),
+        PageExtensionFolderOfModule(reinterpret_cast<const void*>(&ShowPages))});
     WebWindowGtk window(engine, host);
     CoverWindowsGtk coverWindows(window.Widget());
     MonitorPageWindowsGtk pageWindows(engine);
