@@ -4,7 +4,6 @@ read back pixel by pixel, many times a second."""
 
 import ctypes
 import os
-import re
 import shutil
 import subprocess
 import threading
@@ -14,7 +13,8 @@ import zlib
 import struct
 
 from harness import (BIN_DIR, LIB_DIR, LoopbackServer, SaverTestCase, WEBSAVER, XServer,
-                     engine_sandbox_unavailable, sandboxed_page_processes, wait_until, without_container_markers)
+                     engine_sandbox_unavailable, resident_kb, sandboxed_page_processes, wait_until,
+                     without_container_markers)
 
 COLOURS = {"red": (255, 0, 0), "blue": (0, 0, 255), "lime": (0, 255, 0), "white": (255, 255, 255),
            "black": (0, 0, 0)}
@@ -285,20 +285,6 @@ class FittedAndScrolledPageTest(SaverTestCase):
         # Between the bands the page shows both at once as it passes, so
         # other colours never show at the centre.
         self.assertLessEqual(set(sampler.runs()) - {"black"}, {"red", "lime", "blue"})
-
-
-def resident_kb(pid, library):
-    """Kilobytes of `library`'s pages resident in the process: the pages of
-    it that the process has used."""
-    total, in_library = 0, False
-    with open(f"/proc/{pid}/smaps") as f:
-        for line in f:
-            fields = line.split()
-            if re.fullmatch(r"[0-9a-f]+-[0-9a-f]+", fields[0]):
-                in_library = len(fields) >= 6 and library in fields[5]
-            elif in_library and fields[0] == "Rss:":
-                total += int(fields[1])
-    return total
 
 
 class PageWorkTest(SaverTestCase):
