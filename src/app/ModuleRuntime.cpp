@@ -4,10 +4,15 @@
 
 namespace websaver::app {
 
-std::string RuntimeOfModule(const void* codeInModule)
+std::string FolderOfModule(const void* codeInModule)
 {
     const std::string path = platform::FileHoldingCode(codeInModule);
-    const std::string folder = path.substr(0, path.rfind('/') + 1);
+    return path.substr(0, path.rfind('/') + 1);
+}
+
+std::string RuntimeOfModule(const void* codeInModule)
+{
+    const std::string folder = FolderOfModule(codeInModule);
     if (folder.empty() || folder == WEBSAVER_SUPPORT_LIBDIR)
         return WEBSAVER_INSTALLED_RUNTIME;
     return folder + WEBSAVER_TREE_RUNTIME_FROM_MODULE;

@@ -11,4 +11,8 @@ namespace websaver::app {
 // tree it was built in.
 std::string RuntimeOfModule(const void* codeInModule);
 
+// The folder of the module that holds `codeInModule`, ending with '/': the
+// helpers built and installed with it lie there.
+std::string FolderOfModule(const void* codeInModule);
+
 } // namespace websaver::app
