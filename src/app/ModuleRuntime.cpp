@@ -4,15 +4,11 @@
 
 namespace websaver::app {
 
-namespace {
-
 std::string FolderOfModule(const void* codeInModule)
 {
     const std::string path = platform::FileHoldingCode(codeInModule);
     return path.substr(0, path.rfind('/') + 1);
 }
-
-} // namespace
 
 std::string RuntimeOfModule(const void* codeInModule)
 {

@@ -11,6 +11,10 @@ namespace websaver::app {
 // tree it was built in.
 std::string RuntimeOfModule(const void* codeInModule);
 
+// The folder of the module that holds `codeInModule`, ending with '/': the
+// helpers built and installed with it lie there.
+std::string FolderOfModule(const void* codeInModule);
+
 // The folder of the page extension beside the module that holds
 // `codeInModule`, ending with '/'; empty when the module's own folder cannot
 // be told.

@@ -4,8 +4,8 @@
 #include "app/ModuleRuntime.h"
 #include "music/Mp3Class.h"
 #include "music/WebMusic.h"
-#include "platform/curl/HttpProbeCurl.h"
 #include "platform/glib/GLibTimer.h"
+#include "platform/glib/HttpProbeProcess.h"
 #include "platform/gstreamer/AudioPlayerGStreamer.h"
 #include "platform/gtk/CoverWindowGtk.h"
 #include "platform/gtk/DesktopGtk.h"
@@ -67,7 +67,7 @@ int ShowPages(SaverProcess& process, PayloadSource* payload, CloseDeadline& clos
     if (host)
         desktop.UseScreenArea([&host] { return MonitorRect{0, 0, host->Width(), host->Height()}; });
     GLibTimerFactory timers;
-    HttpProbeCurl probe;
+    HttpProbeProcess probe(FolderOfModule(reinterpret_cast<const void*>(&ShowPages)) + "websaver-probe");
     PageCacheFolder cacheFolder(UserFolders::PageCacheFolder());
     PageCache pageCache(cacheFolder);
     pageCache.Preload();

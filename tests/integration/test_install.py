@@ -53,6 +53,7 @@ class InstallTest(SaverTestCase):
             os.path.join(self.support_folder, "libwebsaver-web.so"),
             os.path.join(self.support_folder, "libwebsaver-desktop.so"),
             os.path.join(self.support_folder, "page-extension", "libwebsaver-page.so"),
+            os.path.join(self.support_folder, "websaver-probe"),
         }
 
     def run_demo_with(self, root):

@@ -183,7 +183,7 @@ class OfflineCopyTest(test_web.WebWindowTest):
             expected = ("HEAD" if at % 2 == 0 else "GET", f"/colour/{order[at // 2 % 2]}")
             self.assertEqual(request, expected, requests)
 
-    def test_the_http_client_is_loaded_only_once_a_site_is_probed(self):
+    def test_the_probe_runs_apart_and_only_for_web_pages(self):
         def http_client_loaded(process):
             with open(f"/proc/{process.pid}/maps") as f:
                 return "libcurl" in f.read()
@@ -193,7 +193,8 @@ class OfflineCopyTest(test_web.WebWindowTest):
             with self.subTest(name):
                 del self.site.log[:]
                 process = self.show(pages, "lime")
-                self.assertEqual(http_client_loaded(process), probed)
+                # The HTTP client runs in a helper process of its own.
+                self.assertFalse(http_client_loaded(process))
                 self.assertEqual(("HEAD", "/colour/lime") in self.site.requests(), probed)
                 self.end(process)
 

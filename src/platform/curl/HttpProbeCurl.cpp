@@ -1,13 +1,13 @@
 #include "platform/curl/HttpProbeCurl.h"
 
-#include "platform/curl/CurlLibrary.h"
 #include "system/CallbackGuard.h"
-#include "system/Log.h"
 
+#include <curl/curl.h>
 #include <glib-unix.h>
 #include <glib.h>
 
 #include <map>
+#include <mutex>
 
 namespace websaver::platform {
 
@@ -20,7 +20,6 @@ constexpr long MaxRedirects = 10;
 // The multi handle with the GLib sources that drive it, and the one request
 // it runs at a time.
 struct HttpProbeCurl::Session {
-    const CurlLibrary& Library;
     CURLM* Multi = nullptr;
     CURL* Easy = nullptr; // the running request, while it is attached
     std::map<curl_socket_t, guint> Watches;
@@ -29,12 +28,15 @@ struct HttpProbeCurl::Session {
     CURLcode Result = CURLE_OK;
     char Error[CURL_ERROR_SIZE] = {};
 
-    explicit Session(const CurlLibrary& library) : Library(library), Multi(library.MultiInit())
+    Session()
     {
-        Library.MultiSetopt(Multi, CURLMOPT_SOCKETFUNCTION, &Session::WatchSocket);
-        Library.MultiSetopt(Multi, CURLMOPT_SOCKETDATA, this);
-        Library.MultiSetopt(Multi, CURLMOPT_TIMERFUNCTION, &Session::ScheduleTimeout);
-        Library.MultiSetopt(Multi, CURLMOPT_TIMERDATA, this);
+        static std::once_flag initialised;
+        std::call_once(initialised, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+        Multi = curl_multi_init();
+        curl_multi_setopt(Multi, CURLMOPT_SOCKETFUNCTION, &Session::WatchSocket);
+        curl_multi_setopt(Multi, CURLMOPT_SOCKETDATA, this);
+        curl_multi_setopt(Multi, CURLMOPT_TIMERFUNCTION, &Session::ScheduleTimeout);
+        curl_multi_setopt(Multi, CURLMOPT_TIMERDATA, this);
     }
 
     ~Session()
@@ -44,7 +46,7 @@ struct HttpProbeCurl::Session {
             g_source_remove(source);
         if (Timer != 0)
             g_source_remove(Timer);
-        Library.MultiCleanup(Multi);
+        curl_multi_cleanup(Multi);
     }
 
     // curl says which socket to wait for and how.
@@ -102,9 +104,9 @@ struct HttpProbeCurl::Session {
     void Drive(curl_socket_t socket, int action)
     {
         int running = 0;
-        Library.MultiSocketAction(Multi, socket, action, &running);
+        curl_multi_socket_action(Multi, socket, action, &running);
         int queued = 0;
-        while (CURLMsg* message = Library.MultiInfoRead(Multi, &queued))
+        while (CURLMsg* message = curl_multi_info_read(Multi, &queued))
             if (message->msg == CURLMSG_DONE && message->easy_handle == Easy)
                 Detach(message->data.result);
     }
@@ -117,54 +119,50 @@ struct HttpProbeCurl::Session {
             return;
         Ended = true;
         Result = result;
-        Library.MultiRemoveHandle(Multi, Easy);
+        curl_multi_remove_handle(Multi, Easy);
     }
 };
 
-HttpProbeCurl::HttpProbeCurl() = default;
+HttpProbeCurl::HttpProbeCurl() : Curl(std::make_unique<Session>()) {}
 
 HttpProbeCurl::~HttpProbeCurl() = default;
 
-void HttpProbeCurl::Head(const ProbeRequest& request, HttpProbeEvents& events)
+ProbeOutcome HttpProbeCurl::Head(const ProbeRequest& request)
 {
-    if (!Curl) {
-        if (const CurlLibrary* library = LoadCurlLibrary())
-            Curl = std::make_unique<Session>(*library);
-    }
-    CURL* easy = Curl && Curl->Ended ? Curl->Library.EasyInit() : nullptr;
+    ProbeOutcome outcome;
+    CURL* easy = Curl->Ended ? curl_easy_init() : nullptr;
     if (!easy) {
-        events.HttpCli1RequestDone(true);
-        return;
+        outcome.FailureKind = outcome.FailureText = "the HTTP client could not start a request";
+        return outcome;
     }
-    const CurlLibrary& curl = Curl->Library;
     const std::string accept = "Accept: " + request.Accept;
-    curl_slist* headers = curl.SlistAppend(nullptr, accept.c_str());
+    curl_slist* headers = curl_slist_append(nullptr, accept.c_str());
     const long timeoutMs = static_cast<long>(request.Timeout.count());
-    curl.EasySetopt(easy, CURLOPT_URL, request.Url.c_str());
-    curl.EasySetopt(easy, CURLOPT_NOBODY, 1L);
-    curl.EasySetopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
-    curl.EasySetopt(easy, CURLOPT_USERAGENT, request.UserAgent.c_str());
-    curl.EasySetopt(easy, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(easy, CURLOPT_URL, request.Url.c_str());
+    curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, request.UserAgent.c_str());
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
     // An empty proxy overrides http_proxy and friends from the environment.
-    curl.EasySetopt(easy, CURLOPT_PROXY, "");
-    curl.EasySetopt(easy, CURLOPT_DEFAULT_PROTOCOL, "http");
-    curl.EasySetopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl.EasySetopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl.EasySetopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl.EasySetopt(easy, CURLOPT_MAXREDIRS, MaxRedirects);
-    curl.EasySetopt(easy, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
-    curl.EasySetopt(easy, CURLOPT_TIMEOUT_MS, timeoutMs);
-    curl.EasySetopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_PROXY, "");
+    curl_easy_setopt(easy, CURLOPT_DEFAULT_PROTOCOL, "http");
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, MaxRedirects);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, timeoutMs);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     // No connection outlives its probe.
-    curl.EasySetopt(easy, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
     // An abort never waits for a name lookup that hangs.
-    curl.EasySetopt(easy, CURLOPT_QUICK_EXIT, 1L);
-    curl.EasySetopt(easy, CURLOPT_ERRORBUFFER, Curl->Error);
+    curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, Curl->Error);
     Curl->Error[0] = '\0';
 
     Curl->Easy = easy;
     Curl->Ended = false;
-    if (curl.MultiAddHandle(Curl->Multi, easy) != CURLM_OK) {
+    if (curl_multi_add_handle(Curl->Multi, easy) != CURLM_OK) {
         Curl->Ended = true;
         Curl->Result = CURLE_FAILED_INIT;
     }
@@ -172,37 +170,28 @@ void HttpProbeCurl::Head(const ProbeRequest& request, HttpProbeEvents& events)
         g_main_context_iteration(nullptr, TRUE);
 
     long status = 0;
-    curl.EasyGetinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     const CURLcode result = Curl->Result;
-    const std::string address = log::MaskAddress(request.Url);
-    if (result == CURLE_OK) {
-        log::Debug("probe of %s: status %ld", address.c_str(), status);
-        Failures.Clear(address);
+    if (result == CURLE_OK && status > 0) {
+        outcome.Ending = ProbeOutcome::End::Answered;
+        outcome.Status = static_cast<int32_t>(status);
     } else if (result == CURLE_ABORTED_BY_CALLBACK) {
-        log::Debug("probe of %s aborted", address.c_str());
+        outcome.Ending = ProbeOutcome::End::Aborted;
     } else {
-        // A site that stays down is probed at every page change. The kind
-        // of failure tells a change; the detailed text holds timings.
-        const char* why = Curl->Error[0] ? Curl->Error : curl.EasyStrerror(result);
-        if (Failures.ShouldWarn(address, curl.EasyStrerror(result)))
-            log::Warning("probe of %s failed: %s", address.c_str(), why);
-        else
-            log::Debug("probe of %s failed again: %s", address.c_str(), why);
+        // curl's name for the failure tells one cause from another; its
+        // detailed text holds timings.
+        outcome.FailureKind = curl_easy_strerror(result == CURLE_OK ? CURLE_WEIRD_SERVER_REPLY : result);
+        outcome.FailureText = Curl->Error[0] ? Curl->Error : outcome.FailureKind;
     }
     Curl->Easy = nullptr;
-    curl.EasyCleanup(easy);
-    curl.SlistFreeAll(headers);
-
-    const bool answered = result == CURLE_OK && status > 0;
-    if (answered)
-        events.HttpCli1RequestHeaderEnd(static_cast<int32_t>(status));
-    events.HttpCli1RequestDone(!answered);
+    curl_easy_cleanup(easy);
+    curl_slist_free_all(headers);
+    return outcome;
 }
 
 void HttpProbeCurl::Abort()
 {
-    if (Curl)
-        Curl->Detach(CURLE_ABORTED_BY_CALLBACK);
+    Curl->Detach(CURLE_ABORTED_BY_CALLBACK);
 }
 
 } // namespace websaver::platform

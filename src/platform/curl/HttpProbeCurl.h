@@ -1,7 +1,7 @@
 #pragma once
 
+#include "platform/glib/ProbeOutcome.h"
 #include "system/HttpProbe.h"
-#include "system/RepeatedWarnings.h"
 
 #include <memory>
 
@@ -12,22 +12,24 @@ namespace websaver::platform {
 // wait for an answer is a nested iteration of the main context, so nothing
 // blocks and no thread is started. Requests are HEAD over HTTP/1.0, with no
 // proxy whatever the environment says, following up to ten redirects within
-// the time limit; only http and https are spoken. libcurl itself is loaded
-// with the first request.
-class HttpProbeCurl final : public HttpProbe {
+// the time limit; only http and https are spoken. It runs in the probe's
+// helper process (websaver-probe), never in the saver's.
+class HttpProbeCurl final {
 public:
     HttpProbeCurl();
-    ~HttpProbeCurl() override;
+    ~HttpProbeCurl();
     HttpProbeCurl(const HttpProbeCurl&) = delete;
     HttpProbeCurl& operator=(const HttpProbeCurl&) = delete;
 
-    void Head(const ProbeRequest& request, HttpProbeEvents& events) override;
-    void Abort() override;
+    // Sends a HEAD request and returns what it came to once it has ended.
+    // The main loop keeps running meanwhile.
+    ProbeOutcome Head(const ProbeRequest& request);
+    // Ends the running request at once, as aborted; without one, nothing.
+    void Abort();
 
 private:
     struct Session;
-    std::unique_ptr<Session> Curl; // from the first request on
-    RepeatedWarnings Failures;
+    std::unique_ptr<Session> Curl;
 };
 
 } // namespace websaver::platform

@@ -119,13 +119,13 @@ std::string Status(const std::string& line, const std::string& headers = "")
     return "HTTP/1.0 " + line + "\r\nContent-Type: text/html\r\n" + headers + "\r\n";
 }
 
-class Recorder final : public HttpProbeEvents {
-public:
-    void HttpCli1RequestHeaderEnd(int32_t statusCode) override { Header = statusCode; }
-    void HttpCli1RequestDone(bool failed) override { Failed = failed; }
-    std::optional<int32_t> Header;
-    std::optional<bool> Failed;
-};
+// The status a request came to; none when it did not end answered.
+std::optional<int32_t> AnsweredStatus(const ProbeOutcome& outcome)
+{
+    if (outcome.Ending != ProbeOutcome::End::Answered)
+        return std::nullopt;
+    return outcome.Status;
+}
 
 ProbeRequest Request(const std::string& url, std::chrono::milliseconds timeout = 3000ms)
 {
@@ -157,10 +157,13 @@ TEST_P(HttpProbeOutcomeTest, AnswersWithTheStatusOrFailsWithinTheBound)
     const std::string path = GetParam().Path;
     const std::string url = path.starts_with("http") ? path : server.Url(path);
     HttpProbeCurl probe;
-    Recorder events;
-    probe.Head(Request(url, 1500ms), events);
-    EXPECT_EQ(events.Header, GetParam().Status);
-    EXPECT_EQ(events.Failed, !GetParam().Status);
+    const ProbeOutcome outcome = probe.Head(Request(url, 1500ms));
+    EXPECT_EQ(AnsweredStatus(outcome), GetParam().Status);
+    if (!GetParam().Status) {
+        EXPECT_EQ(outcome.Ending, ProbeOutcome::End::Failed);
+        EXPECT_FALSE(outcome.FailureKind.empty());
+        EXPECT_FALSE(outcome.FailureText.empty());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -186,14 +189,13 @@ TEST(HttpProbeCurlTest, SendsOneHttp10HeadWithTheGivenHeadersAndNoProxy)
     const std::string saved = before ? before : "";
     setenv("http_proxy", "http://127.0.0.1:1/", 1);
     HttpProbeCurl probe;
-    Recorder events;
-    probe.Head(Request(server.Url("/page.htm")), events);
+    const ProbeOutcome outcome = probe.Head(Request(server.Url("/page.htm")));
     if (before)
         setenv("http_proxy", saved.c_str(), 1);
     else
         unsetenv("http_proxy");
 
-    EXPECT_EQ(events.Header, 200);
+    EXPECT_EQ(AnsweredStatus(outcome), 200);
     ASSERT_EQ(server.Requests().size(), 1u);
     const std::string request = server.Requests()[0];
     EXPECT_TRUE(request.starts_with("HEAD /page.htm HTTP/1.0\r\n")) << request;
@@ -207,7 +209,6 @@ TEST(HttpProbeCurlTest, TheLoopRunsWhileItWaitsAndAnAbortEndsTheWaitAtOnce)
 {
     LoopbackServer server({});
     HttpProbeCurl probe;
-    Recorder events;
     struct Ticking {
         HttpProbeCurl& Probe;
         int Ticks = 0;
@@ -222,47 +223,26 @@ TEST(HttpProbeCurlTest, TheLoopRunsWhileItWaitsAndAnAbortEndsTheWaitAtOnce)
         },
         &ticking);
     const auto started = std::chrono::steady_clock::now();
-    probe.Head(Request(server.Url("/hang"), 60s), events);
+    const ProbeOutcome outcome = probe.Head(Request(server.Url("/hang"), 60s));
     const auto waited = std::chrono::steady_clock::now() - started;
     g_source_remove(timer);
     EXPECT_EQ(ticking.Ticks, 3);
-    EXPECT_EQ(events.Header, std::nullopt);
-    EXPECT_EQ(events.Failed, true);
+    EXPECT_EQ(outcome.Ending, ProbeOutcome::End::Aborted);
     EXPECT_LT(waited, 30s) << "the abort, not the bound, ended the wait";
 
     // The probe is ready for the next page.
     LoopbackServer next({{"/ok", Status("200 OK")}});
-    Recorder again;
-    probe.Head(Request(next.Url("/ok")), again);
-    EXPECT_EQ(again.Header, 200);
+    EXPECT_EQ(AnsweredStatus(probe.Head(Request(next.Url("/ok")))), 200);
 }
 
-// The warnings the probe writes, caught from GLib's log.
-std::vector<std::string> Warnings;
-
-GLogWriterOutput CatchWarnings(GLogLevelFlags level, const GLogField* fields, gsize count, gpointer)
+TEST(HttpProbeCurlTest, TheSameCauseIsTheSameKindOfFailureWhateverTheTiming)
 {
-    if (level & G_LOG_LEVEL_WARNING)
-        for (gsize i = 0; i < count; ++i)
-            if (g_strcmp0(fields[i].key, "MESSAGE") == 0)
-                Warnings.emplace_back(static_cast<const char*>(fields[i].value));
-    return G_LOG_WRITER_HANDLED;
-}
-
-TEST(HttpProbeCurlTest, ASiteThatStaysDownIsWarnedAboutOnce)
-{
-    g_log_set_writer_func(CatchWarnings, nullptr, nullptr);
     const std::string down = "http://127.0.0.1:" + std::to_string(LoopbackServer::ClosedPort()) + "/";
-    const std::string alsoDown = down + "other";
     HttpProbeCurl probe;
-    for (const std::string& address : {down, down, alsoDown, down, alsoDown}) {
-        Recorder events;
-        probe.Head(Request(address), events);
-        EXPECT_EQ(events.Failed, true);
-    }
-    ASSERT_EQ(Warnings.size(), 2u);
-    EXPECT_NE(Warnings[0].find("probe of " + down + " failed"), std::string::npos) << Warnings[0];
-    EXPECT_NE(Warnings[1].find(alsoDown), std::string::npos) << Warnings[1];
+    const ProbeOutcome first = probe.Head(Request(down));
+    const ProbeOutcome again = probe.Head(Request(down + "other"));
+    EXPECT_EQ(first.Ending, ProbeOutcome::End::Failed);
+    EXPECT_EQ(first.FailureKind, again.FailureKind);
 }
 
 } // namespace
