@@ -25,9 +25,11 @@ and with its goal where it has one:
                   UI process makes to the X server while it starts (traced in
                   runs of their own, not timed; goal: one more at most)
   memory          tree PSS 10 s after start at 1024x768 and 1920x1080, of a
-                  page from a file and from 127.0.0.1 (goal: 1.01), and
-                  whether the saver's UI process loaded libcurl for a file
-                  page (goal: never)
+                  page from a file and from 127.0.0.1 (goal: 1.01), the
+                  script engine's library resident in the UI process (goal:
+                  1.0: the saver runs no script there), and whether the
+                  saver's UI process loaded libcurl for a file page (goal:
+                  never)
   cpu-idle        over 30 s on a still page: tree CPU (goal: 1.1), and the
                   times the UI process's main thread and all its threads
                   were put on a CPU, from /proc/PID/task/TID/schedstat
@@ -77,7 +79,7 @@ from figures import ratios, spread, verdict  # noqa: E402
 from proc_times import cpu_seconds_of, running_seconds_of, times_run  # noqa: E402
 from x_client import Display  # noqa: E402
 from harness import (LoopbackServer, UserEnvironment, XServer, engine_sandbox_unavailable, process_tree,  # noqa: E402
-                     sandboxed_page_processes, wait_until, without_container_markers)
+                     resident_kb, sandboxed_page_processes, wait_until, without_container_markers)
 
 BIN = os.environ.get("WEBSAVER_BIN_DIR", os.path.join(ROOT, "build", "bin"))
 SAVER = os.path.join(BIN, "websaver")
@@ -257,6 +259,12 @@ class Run:
         it started as) has run."""
         return times_run(self.process.pid)
 
+    def script_engine_kb(self):
+        """Kilobytes of the script engine's library resident in the
+        program's UI process: the pages of it the process has used, which
+        grow by megabytes once a script runs there."""
+        return resident_kb(self.process.pid, "libjavascriptcoregtk")
+
     def http_client_loaded(self):
         """Whether the program's UI process has libcurl mapped."""
         with open(f"/proc/{self.process.pid}/maps") as f:
@@ -391,18 +399,22 @@ def x_connections():
 
 def memory():
     """Tree PSS at two screen sizes, of a page from a file and from the
-    loopback server; with the saver's file pages, whether its UI process has
+    loopback server, and how much of the script engine's library the UI
+    process holds, which the saver, running no script there, keeps at the
+    bare program's; with the saver's file pages, whether its UI process has
     loaded the HTTP client it only needs for web pages."""
     def after_ten_seconds(run):
         run.first_load_seconds()
         run.sleep_until(10)
-        return {"pss": run.pss_mb(), "curl": run.http_client_loaded()}
+        return {"pss": run.pss_mb(), "curl": run.http_client_loaded(), "script-engine": run.script_engine_kb()}
     for screen in ((1024, 768), (1920, 1080)):
         for served in (False, True):
             results = interleaved(after_ten_seconds, served=served, screen=screen)
             source = "a page on 127.0.0.1" if served else "a page from a file"
             report(f"tree PSS 10 s after start, {screen[0]}x{screen[1]}, {source}", "MB", field(results, "pss"),
                    goal=1.01)
+            report(f"the script engine's library resident in the UI process, {screen[0]}x{screen[1]}, {source}",
+                   "kB", field(results, "script-engine"), goal=1.0, digits=0)
             loaded = sum(field(results, "curl")["saver"])
             print(f"    the saver's UI process had libcurl loaded in {loaded} of {REPEATS} runs"
                   + ("" if served else f" (goal: never: {'met' if loaded == 0 else 'missed'})"))

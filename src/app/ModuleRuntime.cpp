@@ -18,4 +18,10 @@ std::string RuntimeOfModule(const void* codeInModule)
     return folder + WEBSAVER_TREE_RUNTIME_FROM_MODULE;
 }
 
+std::string PageExtensionFolderOfModule(const void* codeInModule)
+{
+    const std::string folder = FolderOfModule(codeInModule);
+    return folder.empty() ? folder : folder + WEBSAVER_PAGE_EXTENSION_FOLDER;
+}
+
 } // namespace websaver::app

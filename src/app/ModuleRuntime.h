@@ -15,4 +15,9 @@ std::string RuntimeOfModule(const void* codeInModule);
 // helpers built and installed with it lie there.
 std::string FolderOfModule(const void* codeInModule);
 
+// The folder of the page extension beside the module that holds
+// `codeInModule`, ending with '/'; empty when the module's own folder cannot
+// be told.
+std::string PageExtensionFolderOfModule(const void* codeInModule);
+
 } // namespace websaver::app

@@ -31,7 +31,7 @@ int RunSignIn(const std::string& address)
                          "window closes",
                          data.c_str());
         KeepSiteDataPrivate({data, cache});
-        WebEngine engine(WebEngineFolders{data, cache, {}, inMemory});
+        WebEngine engine(WebEngineFolders{data, cache, {}, inMemory, {}});
         SignInWindowGtk window(engine);
         TSignInForm form(SignInServices{window, address});
         window.Run(form);

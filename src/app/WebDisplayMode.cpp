@@ -49,9 +49,13 @@ int ShowPages(SaverProcess& process, PayloadSource* payload, CloseDeadline& clos
     const std::string engineData = UserFolders::EngineDataFolder(), engineCache = UserFolders::EngineCacheFolder();
     const std::string& standIns = folders.UserFolderStandIns;
     KeepSiteDataPrivate({engineData, engineCache});
+    // Only seamless changes and scrolling ask anything of a page's process;
+    // without them the page processes load nothing of the saver's.
+    const bool pageWork = process.Setting.WebSeamless || process.Setting.WebAutoScroll;
     WebEngine engine(WebEngineFolders{
         engineData, engineCache, {folders.WorkFolder, folders.ExeFolder + "sample/", folders.InstallFolder},
-        !standIns.empty() && (engineData.starts_with(standIns) || engineCache.starts_with(standIns))});
+        !standIns.empty() && (engineData.starts_with(standIns) || engineCache.starts_with(standIns)),
+        pageWork ? PageExtensionFolderOfModule(reinterpret_cast<const void*>(&ShowPages)) : std::string()});
     WebWindowGtk window(engine, host);
     CoverWindowsGtk coverWindows(window.Widget());
     MonitorPageWindowsGtk pageWindows(engine);

@@ -4,6 +4,7 @@ an Xvfb display, the real binaries, and waits that end on an event."""
 import hashlib
 import http.server
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -147,6 +148,20 @@ def sandboxed_page_processes(saver_pid):
     own = namespace(saver_pid)
     return [pid for pid, name in process_tree(saver_pid).items()
             if name.startswith("WebKitWebProces") and namespace(pid) != own]
+
+
+def resident_kb(pid, library):
+    """Kilobytes of the pages of `library` (a part of its file name)
+    resident in the process: the pages of it the process has used."""
+    total, in_library = 0, False
+    with open(f"/proc/{pid}/smaps") as f:
+        for line in f:
+            fields = line.split()
+            if re.fullmatch(r"[0-9a-f]+-[0-9a-f]+", fields[0]):
+                in_library = len(fields) >= 6 and library in fields[5]
+            elif in_library and fields[0] == "Rss:":
+                total += int(fields[1])
+    return total
 
 
 class LoopbackServer:

@@ -52,6 +52,7 @@ class InstallTest(SaverTestCase):
             os.path.join(self.support_folder, "libmpegdll.so"),
             os.path.join(self.support_folder, "libwebsaver-web.so"),
             os.path.join(self.support_folder, "libwebsaver-desktop.so"),
+            os.path.join(self.support_folder, "page-extension", "libwebsaver-page.so"),
             os.path.join(self.support_folder, "websaver-probe"),
         }
 

@@ -5,13 +5,16 @@ read back pixel by pixel, many times a second."""
 import ctypes
 import os
 import shutil
+import subprocess
 import threading
 import time
 import unittest
 import zlib
 import struct
 
-from harness import LoopbackServer, SaverTestCase, WEBSAVER, XServer, wait_until
+from harness import (BIN_DIR, LIB_DIR, LoopbackServer, SaverTestCase, WEBSAVER, XServer,
+                     engine_sandbox_unavailable, resident_kb, sandboxed_page_processes, wait_until,
+                     without_container_markers)
 
 COLOURS = {"red": (255, 0, 0), "blue": (0, 0, 255), "lime": (0, 255, 0), "white": (255, 255, 255),
            "black": (0, 0, 0)}
@@ -282,6 +285,109 @@ class FittedAndScrolledPageTest(SaverTestCase):
         # Between the bands the page shows both at once as it passes, so
         # other colours never show at the centre.
         self.assertLessEqual(set(sampler.runs()) - {"black"}, {"red", "lime", "blue"})
+
+
+class PageWorkTest(SaverTestCase):
+    """The wait for a page's frames and its scrolling run in the saver's
+    extension inside the page's own process, in the engine's sandbox as on a
+    user's desktop. The saver's own process never runs a script: it holds no
+    more of the script engine's library than a bare engine's program, which
+    it would, by megabytes, once the engine started there."""
+
+    with_display = True
+    # Pages the two programs may use differently without running a script.
+    SLACK_KB = 1024
+
+    def start_sandboxed(self, command, name):
+        reason = engine_sandbox_unavailable(os.path.join(self.user.root, f"probe-{name}"))
+        if reason:
+            self.skipTest(f"the browser engine's sandbox cannot run here: {reason}")
+        return self.start(*without_container_markers(command, os.path.join(self.user.root, f"root-{name}")))
+
+    def saver(self, pages, settings):
+        """A saver of the pages, {file name: HTML}, with the settings lines
+        given; returns it and the pages' paths."""
+        folder = os.path.join(self.user.root, "saver")
+        os.makedirs(folder)
+        paths = []
+        for name, html in pages.items():
+            paths.append(os.path.join(folder, name))
+            with open(paths[-1], "w") as f:
+                f.write(html)
+        executable = os.path.join(folder, "test.scr")
+        shutil.copy(WEBSAVER, executable)
+        with open(os.path.join(folder, "test.002"), "w") as f:
+            f.write("[Set]\n" + "".join(f"{line}\n" for line in settings) + "[Web]\n"
+                    + "".join(f"{path}=1\n" for path in paths))
+        return executable, paths
+
+    def test_frames_and_scrolling_are_the_page_process_s_and_the_saver_runs_no_script(self):
+        executable, pages = self.saver({"first.html": bands_page(), "second.html": bands_page()},
+                                       ["WebAutoScroll=1", "WebInterval=5"])
+
+        # Two pages, each waited for in a browser of its own and scrolled.
+        sampler = ScreenSampler(self.x.display, 512, 300)
+        saver = self.start_sandboxed([executable, "/s"], "saver")
+        try:
+            wait_until(lambda: saver.poll() is None and sampler.runs().count("blue") >= 2,
+                       what="two pages scrolled to their end")
+        finally:
+            sampler.stop()
+        page_processes = sandboxed_page_processes(saver.pid)
+        self.assertTrue(page_processes, "the page process runs unconfined")
+        for pid in page_processes:
+            with open(f"/proc/{pid}/maps") as f:
+                self.assertTrue("/page-extension/libwebsaver-page.so" in f.read(),
+                                "the page process has not loaded the saver's extension")
+        saver_kb = resident_kb(saver.pid, "libjavascriptcoregtk")
+        saver.terminate()
+        saver.wait(timeout=30)
+
+        # The root window keeps what the saver showed last until it is cleared.
+        subprocess.run(["xsetroot", "-solid", "black"], env=self.env, check=True, capture_output=True)
+        sampler = ScreenSampler(self.x.display, 512, 300)
+        bare = self.start_sandboxed([os.path.join(BIN_DIR, "bare-webkit"), "--saver-config", "3600",
+                                     "file://" + pages[0]], "bare")
+        try:
+            wait_until(lambda: bare.poll() is None and "red" in sampler.runs(), what="the bare program's page")
+        finally:
+            sampler.stop()
+        bare_kb = resident_kb(bare.pid, "libjavascriptcoregtk")
+        self.assertLessEqual(saver_kb, bare_kb + self.SLACK_KB,
+                             f"the script engine's pages in the saver's process: {saver_kb} kB, in the bare "
+                             f"program's: {bare_kb} kB")
+
+    def test_without_its_extension_a_page_is_shown_once_painted_and_the_log_says_why(self):
+        # The web display module in a folder of its own, without the
+        # extension beside it.
+        modules = os.path.join(self.user.root, "modules")
+        os.makedirs(modules)
+        for name in ("libwebsaver-web.so", "libmpegdll.so"):
+            shutil.copy(os.path.join(LIB_DIR, "websaver", name), modules)
+        self.env["LD_LIBRARY_PATH"] = modules
+        self.env["G_MESSAGES_DEBUG"] = "websaver"
+        solid = "<!DOCTYPE html><html><body style='margin:0;background:{}'></body></html>"
+        executable, _ = self.saver({"red.html": solid.format("red"), "blue.html": solid.format("blue")},
+                                   ["WebInterval=1"])
+        sampler = ScreenSampler(self.x.display, 512, 300)
+        # The log goes to a file, which a long wait cannot fill up.
+        log_path = os.path.join(self.user.root, "saver.log")
+        with open(log_path, "w") as log_file:
+            saver = subprocess.Popen([executable, "/s"], env=self.env, stdout=log_file, stderr=subprocess.STDOUT)
+        self.processes.append(saver)
+        try:
+            wait_until(lambda: saver.poll() is None and sampler.runs().count("red") >= 2,
+                       what="the pages to come round again")
+        finally:
+            sampler.stop()
+            saver.terminate()
+            saver.wait(timeout=30)
+        with open(log_path) as f:
+            log = f.read()
+        self.assertIn(f"the page extension is missing from {modules}/page-extension/", log)
+        self.assertIn("waiting for a painted snapshot", log)
+        self.assertEqual([name for name in sampler.runs() if name != "black"][:3], ["red", "blue", "red"],
+                         f"whole pages, one after the other: {sampler.runs()}")
 
 
 if __name__ == "__main__":

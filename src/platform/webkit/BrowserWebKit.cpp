@@ -3,47 +3,17 @@
 #include "platform/glib/FileUri.h"
 #include "platform/webkit/PageSnapshotWebKit.h"
 #include "platform/webkit/WebEngine.h"
+#include "platform/webkit_extension/PageMessages.h"
 #include "system/CallbackGuard.h"
 
 #include <webkit2/webkit2.h>
 
 #include <cmath>
+#include <memory>
 
 namespace websaver::platform {
 
 namespace {
-
-// The saver's own scripts run in a world of their own: the page's scripts
-// neither see them nor can change what they use.
-constexpr const char* OwnWorld = "websaver";
-
-// Resolves once the frame the document is in now has been drawn: the page's
-// frame clock calls the first callback before it draws that frame and the
-// second before the frame after it.
-constexpr const char* FrameDrawnScript =
-    "await new Promise(drawn => requestAnimationFrame(() => requestAnimationFrame(drawn)));";
-
-// From the top, after a pause, to the bottom in the given time, one step at
-// each frame the page draws; the page's own smooth scrolling is overruled so
-// that each step lands where it is put. A page that grows meanwhile is
-// followed to its new bottom.
-constexpr const char* ScrollThroughScript = R"((function (pause, duration) {
-  const page = document.scrollingElement || document.documentElement;
-  if (!page) return;
-  page.scrollTo({top: 0, behavior: 'instant'});
-  setTimeout(() => {
-    let start = null;
-    const step = now => {
-      const distance = page.scrollHeight - page.clientHeight;
-      if (distance <= 0) return;
-      if (start === null) start = now;
-      const done = Math.min(1, (now - start) / duration);
-      page.scrollTo({top: Math.round(done * distance), behavior: 'instant'});
-      if (done < 1) requestAnimationFrame(step);
-    };
-    requestAnimationFrame(step);
-  }, pause);
-})(%d, %d);)";
 
 bool IsLocalUri(const char* uri)
 {
@@ -293,29 +263,41 @@ struct BrowserWebKit::Signals {
         });
     }
 
-    // The frame awaited has been drawn. A page whose scripts cannot run (the
-    // saver's options bar them) or that went before its frame is painted
-    // for a snapshot instead.
+    // A wait for the document shown now to be drawn. Its answer counts only
+    // while the control shows that document: one that comes after the
+    // control went on to another page belongs to the page before.
+    struct DrawnWait {
+        BrowserWebKit* Control;
+        unsigned Navigation;
+    };
+
+    // The page extension's answer: the frame awaited has been drawn. A page
+    // it could not ask, or that went before its frame, is painted for a
+    // snapshot instead.
     static void FrameDrawn(GObject* view, GAsyncResult* result, gpointer data)
     {
+        const std::unique_ptr<DrawnWait> wait(static_cast<DrawnWait*>(data));
         GError* error = nullptr;
-        if (JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error))
-            g_object_unref(value);
+        if (WebKitUserMessage* reply = webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(view), result, &error))
+            g_object_unref(reply);
         const bool gone = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
-        auto* self = static_cast<BrowserWebKit*>(data);
-        if (error && !gone) {
-            log::Debug("the page's frame clock cannot be asked (%s); waiting for a painted snapshot", error->message);
-            GuardCallback("waiting for a painted page", [self] { self->NotifyWhenPainted(); });
-        }
         const bool drawn = !error;
+        if (error && !gone)
+            log::Debug("the page's frame clock cannot be asked (%s); waiting for a painted snapshot", error->message);
         if (error)
             g_error_free(error);
+        BrowserWebKit* self = wait->Control;
+        if (gone || wait->Navigation != self->Navigations)
+            return;
         if (drawn)
             Deliver(self, [self](BrowserEvents& events) { events.DocumentDrawn(*self); });
+        else
+            GuardCallback("waiting for a painted page", [self] { self->NotifyWhenPainted(); });
     }
 
     static void Painted(GObject* view, GAsyncResult* result, gpointer data)
     {
+        const std::unique_ptr<DrawnWait> wait(static_cast<DrawnWait*>(data));
         GError* error = nullptr;
         if (cairo_surface_t* snapshot = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(view), result, &error))
             cairo_surface_destroy(snapshot);
@@ -324,8 +306,8 @@ struct BrowserWebKit::Signals {
             g_error_free(error);
         // A snapshot that failed still means the engine is done with the
         // page for now: nothing better will come.
-        auto* self = static_cast<BrowserWebKit*>(data);
-        if (!gone)
+        BrowserWebKit* self = wait->Control;
+        if (!gone && wait->Navigation == self->Navigations)
             Deliver(self, [self](BrowserEvents& events) { events.DocumentDrawn(*self); });
     }
 
@@ -459,6 +441,7 @@ void BrowserWebKit::Navigate(const std::string& address)
         Recycling = false;
     }
     Committed = false;
+    ++Navigations;
     // A Windows drive path has no file:// form here; the engine then reports
     // the address as one it cannot load.
     webkit_web_view_load_uri(View, FileUriOf(address).c_str());
@@ -484,23 +467,34 @@ void BrowserWebKit::SaveSnapshot(const std::string& path, SnapshotDone done)
 void BrowserWebKit::NotifyWhenDrawn()
 {
     MakeView();
-    webkit_web_view_call_async_javascript_function(View, FrameDrawnScript, -1, nullptr, OwnWorld, nullptr, Cancellable,
-                                                   Signals::FrameDrawn, this);
+    // The page's frame clock is asked by a script, in the page's process.
+    if (ScriptsOff()) {
+        NotifyWhenPainted();
+        return;
+    }
+    webkit_web_view_send_message_to_page(View, webkit_user_message_new(page_messages::WhenDrawn, nullptr),
+                                         Cancellable, Signals::FrameDrawn,
+                                         new Signals::DrawnWait{this, Navigations});
 }
 
 void BrowserWebKit::NotifyWhenPainted()
 {
     webkit_web_view_get_snapshot(View, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, Cancellable,
-                                 Signals::Painted, this);
+                                 Signals::Painted, new Signals::DrawnWait{this, Navigations});
 }
 
 void BrowserWebKit::ScrollThrough(int32_t pauseMs, int32_t scrollMs)
 {
     MakeView();
-    // Without scripts nothing scrolls: the page stays at its top.
-    gchar* script = g_strdup_printf(ScrollThroughScript, pauseMs, scrollMs);
-    webkit_web_view_evaluate_javascript(View, script, -1, OwnWorld, nullptr, nullptr, nullptr, nullptr);
-    g_free(script);
+    // Scrolling is a script's, in the page's process: without scripts the
+    // page stays at its top.
+    if (ScriptsOff())
+        return;
+    webkit_web_view_send_message_to_page(
+        View,
+        webkit_user_message_new(page_messages::ScrollThrough,
+                                g_variant_new(page_messages::ScrollThroughParameters, pauseMs, scrollMs)),
+        nullptr, nullptr, nullptr);
 }
 
 void BrowserWebKit::FitToWidth()

@@ -52,6 +52,7 @@ private:
     friend struct Signals;
 
     bool Silent() const { return Current.Download.contains(DownloadOption::DonloadInSilentMode); }
+    bool ScriptsOff() const { return Current.Download.contains(DownloadOption::DontExecuteScripts); }
     bool Offline() const;
     void MakeView();
     void ApplyOptions();
@@ -79,6 +80,9 @@ private:
     bool HoveringLink = false;
     // The page asked for last has committed a document of its own.
     bool Committed = false;
+    // Pages asked for so far: a frame or a snapshot awaited for one of them
+    // counts only while it is the last.
+    unsigned Navigations = 0;
     // Ends the frame reports of a control that is gone.
     _GCancellable* Cancellable;
     bool Recycling = false;

@@ -196,6 +196,16 @@ WebEngine::WebEngine(const WebEngineFolders& folders)
     for (const std::string& folder : folders.Readable)
         if (SafeToMountReadOnly(folder, folders))
             webkit_web_context_add_path_to_sandbox(WebContext, folder.c_str(), TRUE);
+    // What the saver does inside a page runs in its page process, by the
+    // saver's extension there; the engine lets the sandbox read its folder.
+    if (!folders.PageExtension.empty()) {
+        std::error_code error;
+        if (!fs::is_regular_file(folders.PageExtension + WEBSAVER_PAGE_EXTENSION_FILE, error))
+            log::Warning("the page extension is missing from %s: pages are shown once painted for a snapshot, and "
+                         "long pages do not scroll",
+                         folders.PageExtension.c_str());
+        webkit_web_context_set_web_extensions_directory(WebContext, folders.PageExtension.c_str());
+    }
     // Pages follow one another and are never gone back to: no back-forward
     // cache, a modest memory cache, the disk cache kept.
     webkit_web_context_set_cache_model(WebContext, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);

@@ -34,6 +34,9 @@ struct WebEngineFolders {
     // data and HTTP cache in memory: nothing is written there after the
     // stand-ins are removed.
     bool SiteDataInMemory = false;
+    // The folder of the page extension, which waits for a page's frames and
+    // scrolls it inside its page process; empty for none.
+    std::string PageExtension;
 };
 
 // What every browser control of the saver shares: one web context (with its
