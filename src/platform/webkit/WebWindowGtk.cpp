@@ -8,6 +8,7 @@
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>
+#include <malloc.h>
 #include <webkit2/webkit2.h>
 
 #include <csignal>
@@ -363,6 +364,10 @@ void WebWindowGtk::ShowBrowser(Browser& browser)
     }
     // Keys the saver lets through go to the page shown.
     gtk_widget_grab_focus(view);
+    // What start-up or the page before freed stays resident in the heap's
+    // free lists, nearly 2 MB after the first page, for as long as the saver
+    // runs; a page on the screen is the moment nothing is being built.
+    malloc_trim(0);
 }
 
 Browser& WebWindowGtk::CacheIE()
