@@ -5,9 +5,10 @@
 
 // The saver's diagnostics: GLib structured logging under the domain
 // "websaver", so that messages reach the journal under a systemd session and
-// stderr elsewhere; on Windows, stderr and the debugger's output. Warnings are for refused or damaged input and for
-// failures a user would ask about; debug messages follow the sequence itself
-// and show only with G_MESSAGES_DEBUG=websaver (or all).
+// stderr elsewhere; on Windows, stderr and the debugger's output. Warnings
+// are for refused or damaged input and for failures a user would ask about;
+// debug messages follow the sequence itself and show only with
+// G_MESSAGES_DEBUG=websaver (or all).
 namespace websaver::log {
 
 [[gnu::format(printf, 1, 2)]] void Warning(const char* format, ...);
