@@ -11,8 +11,14 @@
 // G_MESSAGES_DEBUG=websaver (or all).
 namespace websaver::log {
 
+#ifdef _WIN32
+// The Windows build formats with mingw's own C99 printf, not the system's.
+[[gnu::format(gnu_printf, 1, 2)]] void Warning(const char* format, ...);
+[[gnu::format(gnu_printf, 1, 2)]] void Debug(const char* format, ...);
+#else
 [[gnu::format(printf, 1, 2)]] void Warning(const char* format, ...);
 [[gnu::format(printf, 1, 2)]] void Debug(const char* format, ...);
+#endif
 
 // An address as it may be logged or shown: a user name and password in it
 // ("scheme://user:secret@host/...") are replaced by "***".
