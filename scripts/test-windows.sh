@@ -32,20 +32,22 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The first start of a fresh prefix takes seconds; the server kept running
-# makes every later start of a Windows program take a fraction of one.
-[ -f "$WINEPREFIX/system.reg" ] || wine wineboot --init
-wineserver -p
-wine reg query 'HKCU\Software' >/dev/null
-
 # One display for every Windows program of the run: the integration tests
-# take turns on it (their tests hold a lock of ctest's).
+# take turns on it (they run serially). It comes first: the Wine desktop
+# process that the first Windows program starts keeps the display it found
+# for as long as the server runs.
 display_file="$build/xvfb-display"
 rm -f "$display_file"
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$display_file" >/dev/null 2>&1 &
 started+=($!)
 for _ in $(seq 600); do [ -s "$display_file" ] && break; sleep 0.1; done
 export DISPLAY=":$(cat "$display_file")"
+
+# The first start of a fresh prefix takes seconds; the server kept running
+# makes every later start of a Windows program take a fraction of one.
+[ -f "$WINEPREFIX/system.reg" ] || wine wineboot --init
+wineserver -p
+wine reg query 'HKCU\Software' >/dev/null
 
 cd "$build"
 ctest --output-on-failure -j"$(nproc)" "$@"

@@ -1,0 +1,67 @@
+// Tells the Windows integration tests what another process's windows are
+// like, as lines "name=value": the saver's web window (its place, whether it
+// is topmost, whether it is what the screen shows at its centre, the classes
+// of the windows inside it) and the screensaver-running state.
+//   window-probe.exe CLASS
+#include <windows.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// Everything is written at once at the end: Wine may drop what a console
+// program writes to a pipe before its first call into the window system.
+std::string Output;
+
+void Add(const char* format, ...)
+{
+    char line[512];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(line, sizeof line, format, arguments);
+    va_end(arguments);
+    Output += line;
+}
+
+BOOL CALLBACK AddChild(HWND child, LPARAM)
+{
+    char name[256] = {};
+    GetClassNameA(child, name, 256);
+    Add("child=%s\n", name);
+    return TRUE;
+}
+
+int Finish()
+{
+    std::fwrite(Output.data(), 1, Output.size(), stdout);
+    std::fflush(stdout);
+    return 0;
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    if (argc < 2)
+        return 2;
+    const HWND window = FindWindowW(argv[1], nullptr);
+    Add("found=%d\n", window ? 1 : 0);
+    BOOL running = FALSE;
+    SystemParametersInfoW(SPI_GETSCREENSAVERRUNNING, 0, &running, 0);
+    Add("screensaver_running=%d\n", running ? 1 : 0);
+    Add("screen=%d,%d\n", GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    if (!window)
+        return Finish();
+    RECT r{};
+    GetWindowRect(window, &r);
+    Add("rect=%ld,%ld,%ld,%ld\n", r.left, r.top, r.right, r.bottom);
+    Add("visible=%d\n", IsWindowVisible(window) ? 1 : 0);
+    Add("topmost=%d\n", (GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_TOPMOST) ? 1 : 0);
+    Add("popup=%d\n", (GetWindowLongPtrW(window, GWL_STYLE) & WS_POPUP) ? 1 : 0);
+    const HWND atCentre = WindowFromPoint(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    Add("centre_is_saver=%d\n", atCentre && GetAncestor(atCentre, GA_ROOT) == window ? 1 : 0);
+    EnumChildWindows(window, AddChild, 0);
+    return Finish();
+}
