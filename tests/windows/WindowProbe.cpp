@@ -2,7 +2,7 @@
 // like, as lines "name=value": the saver's web window (its place, whether it
 // is topmost, whether it is what the screen shows at its centre, the classes
 // of the windows inside it) and the screensaver-running state.
-//   window-probe.exe CLASS
+//   window-probe.exe CLASS (a top-level window, or else a child of one)
 #include <windows.h>
 
 #include <cstdarg>
@@ -46,7 +46,11 @@ int wmain(int argc, wchar_t** argv)
 {
     if (argc < 2)
         return 2;
-    const HWND window = FindWindowW(argv[1], nullptr);
+    HWND window = FindWindowW(argv[1], nullptr);
+    // Or a child window of that class inside another program's window, as
+    // the preview is.
+    for (HWND top = GetTopWindow(nullptr); !window && top; top = GetWindow(top, GW_HWNDNEXT))
+        window = FindWindowExW(top, nullptr, argv[1], nullptr);
     Add("found=%d\n", window ? 1 : 0);
     BOOL running = FALSE;
     SystemParametersInfoW(SPI_GETSCREENSAVERRUNNING, 0, &running, 0);
@@ -57,6 +61,15 @@ int wmain(int argc, wchar_t** argv)
     RECT r{};
     GetWindowRect(window, &r);
     Add("rect=%ld,%ld,%ld,%ld\n", r.left, r.top, r.right, r.bottom);
+    const HWND parent = GetAncestor(window, GA_PARENT);
+    Add("parent=%llu\n", static_cast<unsigned long long>(
+                             parent == GetDesktopWindow() ? 0 : reinterpret_cast<uintptr_t>(parent)));
+    if (parent && parent != GetDesktopWindow()) {
+        RECT client{};
+        GetClientRect(parent, &client);
+        MapWindowPoints(parent, nullptr, reinterpret_cast<POINT*>(&client), 2);
+        Add("parent_client=%ld,%ld,%ld,%ld\n", client.left, client.top, client.right, client.bottom);
+    }
     Add("visible=%d\n", IsWindowVisible(window) ? 1 : 0);
     Add("topmost=%d\n", (GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_TOPMOST) ? 1 : 0);
     Add("popup=%d\n", (GetWindowLongPtrW(window, GWL_STYLE) & WS_POPUP) ? 1 : 0);

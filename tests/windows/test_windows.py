@@ -29,6 +29,7 @@ WINDOWS_BUILDER = os.path.join(BIN, "websaver-build.exe")
 LINUX_BUILDER = os.environ.get("WEBSAVER_LINUX_BUILDER", "")
 BUILDERS = ["linux", "windows"] if os.path.isfile(LINUX_BUILDER) else ["windows"]
 WEB_WINDOW_CLASS = "WebsaverWebWindow"
+PREVIEW_CLASS = "WebsaverPreview"
 # The browser control's own window inside the saver's.
 CONTROL_WINDOW_CLASS = "Shell Embedding"
 
@@ -59,9 +60,9 @@ def wine(*arguments):
         return subprocess.CompletedProcess(result.args, result.returncode, out.read(), err.read())
 
 
-def probe():
-    """What window-probe.exe tells about the saver's web window."""
-    result = wine(os.path.join(BIN, "window-probe.exe"), WEB_WINDOW_CLASS)
+def probe(window_class=WEB_WINDOW_CLASS):
+    """What window-probe.exe tells about a window of the saver."""
+    result = wine(os.path.join(BIN, "window-probe.exe"), window_class)
     values = {}
     for line in result.stdout.splitlines():
         name, _, value = line.strip().partition("=")
@@ -139,12 +140,12 @@ class WindowsSaverTest(unittest.TestCase):
     def wait_for_log(self, process, text):
         wait_until(lambda: text in self.log_of(process), what=f"{text!r} in the saver's log")
 
-    def wait_for_window(self, process):
+    def wait_for_window(self, process, window_class=WEB_WINDOW_CLASS):
         def shown():
             if process.poll() is not None:
                 self.fail(f"the saver ended with {process.returncode} before its window showed:\n"
                           + self.log_of(process))
-            window = probe()
+            window = probe(window_class)
             return window if window.get("found") == "1" and window.get("visible") == "1" else None
         return wait_until(shown, interval=0.2, what="the saver's web window")
 
@@ -234,6 +235,35 @@ class WindowsSaverTest(unittest.TestCase):
                 self.assertEqual(sorted(os.listdir(work_folders()[0])), before)
         xdotool("key", "Escape")
         self.assertEqual(self.wait_for_end(first), 0)
+
+    def test_preview_covers_the_window_it_is_given_and_ends_with_it(self):
+        handle_file = os.path.join(self.folder, "host")
+        host = subprocess.Popen(["wine", os.path.join(BIN, "host-window.exe"), windows_path(handle_file)],
+                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.processes.append(host)
+        wait_until(lambda: os.path.exists(handle_file), what="the host window")
+        with open(handle_file) as f:
+            handle = f.read().strip()
+        saver = self.unpackaged_saver(name="reef.scr")
+        process = self.start(saver, "/p", handle)
+        preview = self.wait_for_window(process, PREVIEW_CLASS)
+        self.assertEqual(preview["parent"], handle)
+        # The client area covers the parent's, reaching a little past it.
+        left, top, right, bottom = map(int, preview["rect"].split(","))
+        parent_left, parent_top, parent_right, parent_bottom = map(int, preview["parent_client"].split(","))
+        self.assertLessEqual((left, top), (parent_left, parent_top))
+        self.assertGreaterEqual((right, bottom), (parent_right, parent_bottom))
+        self.assert_still_running(process, 1.0)
+        open(handle_file + ".close", "w").close()
+        self.assertEqual(self.wait_for_end(process), 0, self.log_of(process))
+        self.assertIsNone(host.poll(), "the preview ended with the window, not with the host's process")
+
+    def test_preview_of_a_handle_that_names_no_window_ends_at_once(self):
+        saver = self.unpackaged_saver()
+        for arguments in (["/p", "1234"], ["/P", "99999"]):
+            with self.subTest(arguments=arguments):
+                process = self.start(saver, *arguments)
+                self.assertEqual(self.wait_for_end(process), 0, self.log_of(process))
 
     # -- the per-user store ------------------------------------------------
 

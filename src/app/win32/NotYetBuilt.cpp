@@ -14,10 +14,4 @@ int RunSettingsDialogNotYetBuilt()
     return 1;
 }
 
-int RunPreviewNotYetBuilt()
-{
-    log::Warning("the preview is not part of the Windows build yet");
-    return 1;
-}
-
 } // namespace websaver::app

@@ -4,6 +4,7 @@
 // the mode asked for, each wired in a file of its own beside this one.
 
 #include "app/PasswordChangeMode.h"
+#include "app/PreviewMode.h"
 #include "app/win32/WindowsModes.h"
 #include "display_properties/StaticPreview.h"
 #include "platform/win32/PrivateSecurity.h"
@@ -57,7 +58,7 @@ int RunModeAction(ModeAction action, SaverProcess& process, PayloadSource* paylo
         return app::RunSettingsDialogNotYetBuilt();
     case ModeAction::StaticPreview:
     case ModeAction::NamePreview:
-        return app::RunPreviewNotYetBuilt();
+        return app::RunPreview(action == ModeAction::StaticPreview, process);
     }
     return 0;
 }

@@ -16,10 +16,8 @@ namespace websaver::app {
 // that the exit conditions select closes it.
 int RunWebWindow(SaverProcess& process, PayloadSource* payload);
 
-// The modes the Windows build does not have yet: the user is told so (the
-// preview, drawn inside the control panel, only in the log), and the
-// process ends with 1.
+// The settings dialog is not part of the Windows build yet: the user is
+// told so, and the process ends with 1.
 int RunSettingsDialogNotYetBuilt();
-int RunPreviewNotYetBuilt();
 
 } // namespace websaver::app
