@@ -4,9 +4,9 @@
 # description string.
 add_executable(websaver WIN32
   win32/WinMain.cpp
-  win32/NotYetBuilt.cpp
   win32/PasswordChangeMode.cpp
   win32/PreviewMode.cpp
+  win32/SettingsDialogMode.cpp
   win32/WebWindowMode.cpp
   win32/websaver.rc)
 target_link_libraries(websaver PRIVATE

@@ -30,6 +30,7 @@ LINUX_BUILDER = os.environ.get("WEBSAVER_LINUX_BUILDER", "")
 BUILDERS = ["linux", "windows"] if os.path.isfile(LINUX_BUILDER) else ["windows"]
 WEB_WINDOW_CLASS = "WebsaverWebWindow"
 PREVIEW_CLASS = "WebsaverPreview"
+DIALOG_CLASS = "WebsaverSettings"
 # The browser control's own window inside the saver's.
 CONTROL_WINDOW_CLASS = "Shell Embedding"
 
@@ -280,6 +281,36 @@ class WindowsSaverTest(unittest.TestCase):
         self.assert_still_running(process)
         xdotool("key", "Escape")
         self.assertEqual(self.wait_for_end(process), 0)
+
+    def test_ok_in_the_dialog_writes_the_settings_file_and_for_a_packed_saver_the_registry(self):
+        plain = self.unpackaged_saver(name="plain.scr", WebInterval=37)
+        packed = self.packaged_saver("packed.scr", ["http://example.invalid/"], BUILDERS[0], WebInterval=38)
+        key = r"HKCU\Software\Vexel2Soft\packed.scr"
+        self.addCleanup(wine, "reg", "delete", key, "/f")
+        for saver, arguments in ((plain, ["/c"]), (packed, ["/C:1234"])):
+            with self.subTest(saver=os.path.basename(saver)):
+                process = self.start(saver, *arguments)
+                self.wait_for_window(process, DIALOG_CLASS)
+                xdotool("key", "alt+o")
+                self.assertEqual(self.wait_for_end(process), 0, self.log_of(process))
+        with open(os.path.join(self.folder, "plain.002")) as f:
+            stored = f.read()
+        # Written whole by the dialog: the choices it shows, and every key.
+        self.assertIn("WebInterval=37", stored)
+        self.assertIn("OnlyEscKeyExit=0", stored)
+        stored = wine("reg", "query", key).stdout
+        self.assertRegex(stored, r"WebInterval\s+REG_DWORD\s+0x26")
+        self.assertRegex(stored, r"OnlyEscKeyExit\s+REG_DWORD\s+0x0")
+
+    def test_cancel_in_the_dialog_stores_nothing(self):
+        saver = self.packaged_saver("kept.scr", ["http://example.invalid/"], BUILDERS[0], WebInterval=38)
+        key = r"HKCU\Software\Vexel2Soft\kept.scr"
+        self.addCleanup(wine, "reg", "delete", key, "/f")
+        process = self.start(saver)
+        self.wait_for_window(process, DIALOG_CLASS)
+        xdotool("key", "alt+c")
+        self.assertEqual(self.wait_for_end(process), 0, self.log_of(process))
+        self.assertNotEqual(wine("reg", "query", key).returncode, 0, "no key was made")
 
     # -- the last page -----------------------------------------------------
 

@@ -5,6 +5,7 @@
 
 #include "app/PasswordChangeMode.h"
 #include "app/PreviewMode.h"
+#include "app/SettingsDialogMode.h"
 #include "app/win32/WindowsModes.h"
 #include "display_properties/StaticPreview.h"
 #include "platform/win32/PrivateSecurity.h"
@@ -45,7 +46,8 @@ uint64_t ForegroundWindow()
     return reinterpret_cast<uintptr_t>(GetForegroundWindow());
 }
 
-int RunModeAction(ModeAction action, SaverProcess& process, PayloadSource* payload)
+int RunModeAction(ModeAction action, SaverProcess& process, const std::string& saverPath, RegistryStore& store,
+                  PayloadSource* payload)
 {
     switch (action) {
     case ModeAction::PasswordChange:
@@ -55,7 +57,7 @@ int RunModeAction(ModeAction action, SaverProcess& process, PayloadSource* paylo
     case ModeAction::WebWindow:
         return app::RunWebWindow(process, payload);
     case ModeAction::SettingsDialog:
-        return app::RunSettingsDialogNotYetBuilt();
+        return app::RunSettingsDialog(process, saverPath, store, payload);
     case ModeAction::StaticPreview:
     case ModeAction::NamePreview:
         return app::RunPreview(action == ModeAction::StaticPreview, process);
@@ -93,7 +95,7 @@ int main()
                             process.Folder.InstallFolder, &package};
     const ModeAction action =
         ChooseModeAction(process.Start, [&] { return StaticPreviewAvailable(process.Setting, items); });
-    const int result = RunModeAction(action, process, &package);
+    const int result = RunModeAction(action, process, saverPath, store, &package);
     if (ShouldReturnToWindow(process.Start))
         SetForegroundWindow(reinterpret_cast<HWND>(static_cast<uintptr_t>(process.Start.ReturnWindow)));
     CleanWorkFolder(process.Folder);

@@ -1,12 +1,8 @@
 #include "platform/win32/PreviewWindowWin32.h"
 
+#include "platform/win32/Picture.h"
 #include "platform/win32/WideText.h"
 #include "system/CallbackGuard.h"
-
-// GDI+ wants the COM declarations that the lean Windows headers leave out.
-#include <objidl.h>
-
-#include <gdiplus.h>
 
 namespace websaver::platform {
 
@@ -25,29 +21,6 @@ HFONT DialogFont(int pixels, bool bold)
 {
     return CreateFontW(-pixels, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, L"MS Sans Serif");
-}
-
-// The picture file decoded by GDI+ and stretched to the image's size; null
-// when it cannot be read.
-HBITMAP StretchedPicture(const std::string& path)
-{
-    Gdiplus::GdiplusStartupInput input;
-    ULONG_PTR token = 0;
-    if (Gdiplus::GdiplusStartup(&token, &input, nullptr) != Gdiplus::Ok)
-        return nullptr;
-    HBITMAP result = nullptr;
-    {
-        Gdiplus::Bitmap source(WindowsPath(path).c_str());
-        if (source.GetLastStatus() == Gdiplus::Ok) {
-            Gdiplus::Bitmap stretched(ImageWidth, ImageHeight, PixelFormat32bppARGB);
-            Gdiplus::Graphics canvas(&stretched);
-            canvas.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
-            if (canvas.DrawImage(&source, 0, 0, ImageWidth, ImageHeight) == Gdiplus::Ok)
-                stretched.GetHBITMAP(Gdiplus::Color(0, 0, 0), &result);
-        }
-    }
-    Gdiplus::GdiplusShutdown(token);
-    return result;
 }
 
 } // namespace
@@ -252,7 +225,7 @@ bool PreviewWindowWin32::LoadPicture(PreviewControl image, const std::string& pa
 {
     if (image != PreviewControl::Image1 || !Image)
         return false;
-    const HBITMAP picture = StretchedPicture(path);
+    const HBITMAP picture = LoadStretchedPicture(path, ImageWidth, ImageHeight);
     if (!picture)
         return false;
     SendMessageW(Image, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(picture));
