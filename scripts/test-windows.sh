@@ -45,7 +45,12 @@ export DISPLAY=":$(cat "$display_file")"
 
 # The first start of a fresh prefix takes seconds; the server kept running
 # makes every later start of a Windows program take a fraction of one.
-[ -f "$WINEPREFIX/system.reg" ] || wine wineboot --init
+# A fresh prefix is made by a server of its own, which writes the registry
+# out as it ends; the one kept running for the tests starts after it.
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  wine wineboot --init
+  wineserver -w
+fi
 wineserver -p
 wine reg query 'HKCU\Software' >/dev/null
 
