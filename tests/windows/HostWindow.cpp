@@ -1,7 +1,7 @@
 // Stands in for the Display control panel's preview area in the Windows
 // integration tests: a window whose handle it writes, as a decimal number,
 // to the file its argument names. When the file named by the argument with
-// ".close" added appears, it destroys the window and lives on for two
+// ".close" added appears, it destroys the window and lives on for three
 // seconds more, so that whatever ends then ends with the window, not with
 // this process.
 //   host-window.exe HANDLE_FILE
@@ -23,7 +23,6 @@ LRESULT CALLBACK HostProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         return 0;
     }
     if (message == WM_DESTROY) {
-        Sleep(2000);
         PostQuitMessage(0);
         return 0;
     }
@@ -62,5 +61,8 @@ int wmain(int argc, wchar_t** argv)
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
+    // The window and what Windows destroys with it are gone; the process
+    // stays a while.
+    Sleep(3000);
     return 0;
 }
