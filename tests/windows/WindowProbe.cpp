@@ -3,6 +3,9 @@
 // is topmost, whether it is what the screen shows at its centre, the classes
 // of the windows inside it) and the screensaver-running state.
 //   window-probe.exe CLASS (a top-level window, or else a child of one)
+// or the description string that the Display control panel shows for a
+// saver file:
+//   window-probe.exe --description FILE
 #include <windows.h>
 
 #include <cstdarg>
@@ -46,6 +49,14 @@ int wmain(int argc, wchar_t** argv)
 {
     if (argc < 2)
         return 2;
+    if (std::wstring(argv[1]) == L"--description" && argc > 2) {
+        const HMODULE saver =
+            LoadLibraryExW(argv[2], nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+        wchar_t text[256] = {};
+        if (saver && LoadStringW(saver, 1, text, 256) > 0)
+            Add("description=%ls\n", text);
+        return Finish();
+    }
     HWND window = FindWindowW(argv[1], nullptr);
     // Or a child window of that class inside another program's window, as
     // the preview is.

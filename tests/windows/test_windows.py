@@ -266,6 +266,13 @@ class WindowsSaverTest(unittest.TestCase):
                 process = self.start(saver, *arguments)
                 self.assertEqual(self.wait_for_end(process), 0, self.log_of(process))
 
+    def test_the_runtime_and_a_packed_saver_carry_the_description_the_control_panel_shows(self):
+        saver = self.packaged_saver("ocean.scr", ["http://example.invalid/"], BUILDERS[0])
+        for path in (RUNTIME, saver):
+            with self.subTest(path=os.path.basename(path)):
+                result = wine(os.path.join(BIN, "window-probe.exe"), "--description", windows_path(path))
+                self.assertIn("description=websaver", result.stdout.splitlines())
+
     # -- the per-user store ------------------------------------------------
 
     def test_the_users_choices_in_the_registry_are_laid_over_a_packaged_savers_settings(self):
