@@ -1,5 +1,6 @@
 #include "app/win32/WindowsModes.h"
 
+#include "platform/win32/BackgroundWorkWin32.h"
 #include "platform/win32/DesktopWin32.h"
 #include "platform/win32/TimerWin32.h"
 #include "platform/win32/WebWindowWin32.h"
@@ -32,7 +33,7 @@ struct OleApartment {
 
 } // namespace
 
-int RunWebWindow(SaverProcess& process, PayloadSource* payload)
+int RunWebWindow(SaverProcess& process, PayloadSource* payload, BackgroundWorkWin32& background)
 {
     const OleApartment apartment;
     // The music, the covers of the other monitors, the probe and the page
@@ -63,8 +64,14 @@ int RunWebWindow(SaverProcess& process, PayloadSource* payload)
     // dispatches reaches a form that is gone.
     const struct FormDetacher {
         WebWindowWin32& Window;
-        ~FormDetacher() { Window.DetachLogic(); }
-    } detacher{window};
+        BackgroundWorkWin32& Background;
+        ~FormDetacher()
+        {
+            Background.SetMessageFilter(nullptr);
+            Window.DetachLogic();
+        }
+    } detacher{window, background};
+    background.SetMessageFilter([&window](const MSG& message) { return window.FilterMessage(message); });
     if (!window.SetBrowserEvents(form)) {
         window.ShowMessageBox(BrowserFailure, "Error");
         return 1;

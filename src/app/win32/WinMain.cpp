@@ -8,6 +8,7 @@
 #include "app/SettingsDialogMode.h"
 #include "app/win32/WindowsModes.h"
 #include "display_properties/StaticPreview.h"
+#include "platform/win32/BackgroundWorkWin32.h"
 #include "platform/win32/PrivateSecurity.h"
 #include "platform/win32/ProcessArguments.h"
 #include "platform/win32/RegistryKeyWin32.h"
@@ -47,7 +48,7 @@ uint64_t ForegroundWindow()
 }
 
 int RunModeAction(ModeAction action, SaverProcess& process, const std::string& saverPath, RegistryStore& store,
-                  PayloadSource* payload)
+                  PayloadSource* payload, platform::BackgroundWorkWin32& background)
 {
     switch (action) {
     case ModeAction::PasswordChange:
@@ -55,7 +56,7 @@ int RunModeAction(ModeAction action, SaverProcess& process, const std::string& s
     case ModeAction::Nothing:
         return 0;
     case ModeAction::WebWindow:
-        return app::RunWebWindow(process, payload);
+        return app::RunWebWindow(process, payload, background);
     case ModeAction::SettingsDialog:
         return app::RunSettingsDialog(process, saverPath, store, payload);
     case ModeAction::StaticPreview:
@@ -85,8 +86,11 @@ int main()
     process.Start.SaverKind = SaverKindWeb;
 
     const std::string saverPath = platform::ExecutablePath();
+    // Items are extracted beside the message loop, so that a large one never
+    // holds up the input that ends the saver.
+    platform::BackgroundWorkWin32 background;
     PackageReader package(process.SettingsFile,
-                          BudgetLimitFromSetting(std::getenv("WEBSAVER_EXTRACTION_BUDGET_MIB")));
+                          BudgetLimitFromSetting(std::getenv("WEBSAVER_EXTRACTION_BUDGET_MIB")), &background);
     package.ReadPackageTrailer(saverPath, process.Start, process.Folder);
     platform::RegistryStoreWin32 store;
     LoadSaver(process, saverPath, roots, store, &package);
@@ -95,7 +99,7 @@ int main()
                             process.Folder.InstallFolder, &package};
     const ModeAction action =
         ChooseModeAction(process.Start, [&] { return StaticPreviewAvailable(process.Setting, items); });
-    const int result = RunModeAction(action, process, saverPath, store, &package);
+    const int result = RunModeAction(action, process, saverPath, store, &package, background);
     if (ShouldReturnToWindow(process.Start))
         SetForegroundWindow(reinterpret_cast<HWND>(static_cast<uintptr_t>(process.Start.ReturnWindow)));
     CleanWorkFolder(process.Folder);

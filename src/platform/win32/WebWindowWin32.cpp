@@ -160,14 +160,14 @@ void WebWindowWin32::Run()
     SetForegroundWindow(Window);
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-        if (Filtered(message))
+        if (FilterMessage(message))
             continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
 }
 
-bool WebWindowWin32::Filtered(const MSG& message)
+bool WebWindowWin32::FilterMessage(const MSG& message)
 {
     if (!Filter)
         return false;

@@ -34,6 +34,10 @@ public:
     void DetachLogic();
     // Shows the window and runs the message loop until it closes.
     void Run();
+    // What the loop does before it dispatches a message, for the loops that
+    // run inside it: true when the input filter keeps the message from its
+    // window.
+    bool FilterMessage(const MSG& message);
 
     void MaximizeOnPrimaryMonitor() override;
     void PlaceAt(int left, int top, int width, int height) override;
@@ -53,8 +57,6 @@ public:
 private:
     friend LRESULT CALLBACK WebWindowProc(HWND, UINT, WPARAM, LPARAM);
     void Layout();
-    // Whether the filter keeps the message from its window.
-    bool Filtered(const MSG& message);
 
     HWND Window = nullptr;
     HWND OfflinePanel = nullptr;
