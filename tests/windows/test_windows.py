@@ -183,6 +183,8 @@ class WindowsSaverTest(unittest.TestCase):
         self.assertEqual(window["rect"], f"0,0,{width},{height}")
         self.assertEqual((window["topmost"], window["popup"], window["centre_is_saver"]), ("1", "1", "1"))
         self.assertIn(CONTROL_WINDOW_CLASS, window["child"])
+        # Windows is told that a screensaver runs, and told again when it ends.
+        self.assertEqual(window["screensaver_running"], "1")
         # The first page, then the next after the display time: navigation
         # and its error path (no HTML engine, no network) move the sequence on.
         self.wait_for_log(process, "navigates to " + windows_path(page))
@@ -191,6 +193,7 @@ class WindowsSaverTest(unittest.TestCase):
         self.wait_for_log(process, "page 1 of 2")
         xdotool("key", "x")
         self.assertEqual(self.wait_for_end(process), 0, self.log_of(process))
+        self.assertEqual(probe()["screensaver_running"], "0")
 
     def test_a_packed_saver_runs_on_every_unknown_switch_and_a_key_ends_it_with_its_work_folder_emptied(self):
         for builder, switch in zip(BUILDERS * 3, ("/s", "-S", "/x")):
@@ -205,6 +208,16 @@ class WindowsSaverTest(unittest.TestCase):
                 xdotool("key", "a")
                 self.assertEqual(self.wait_for_end(process), 0, self.log_of(process))
                 self.assertEqual([name for name in os.listdir(folders[0]) if name != "tmp"], [])
+
+    def test_a_packed_exe_runs_the_web_display_whatever_its_arguments(self):
+        saver = self.packaged_saver("ocean.EXE", ["http://example.invalid/"], BUILDERS[0])
+        for arguments in (["/c"], ["/p", "1234"]):
+            with self.subTest(arguments=arguments):
+                process = self.start(saver, *arguments)
+                self.wait_for_window(process)
+                self.wait_for_log(process, "navigates to http://example.invalid/")
+                xdotool("key", "x")
+                self.assertEqual(self.wait_for_end(process), 0, self.log_of(process))
 
     def test_with_mouse_move_a_few_moves_are_tolerated_and_more_end_the_saver(self):
         saver = self.unpackaged_saver(MouseMove=True, WebInterval=60)
