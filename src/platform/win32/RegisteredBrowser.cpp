@@ -25,25 +25,28 @@ std::wstring RegisteredBrowserCommand()
     return command;
 }
 
-// The address as one argument that cannot end its quotes nor add arguments
-// of its own: a '"' in it is percent-encoded, as it would be in any URL.
+// The address as one argument, quoted or not, that cannot end its quotes nor
+// add arguments of its own: a '"' or a blank in it is percent-encoded, as it
+// would be in any URL, and control characters are dropped.
 std::wstring QuotableAddress(const std::wstring& address)
 {
     std::wstring safe;
     for (const wchar_t c : address) {
         if (c == L'"')
             safe += L"%22";
-        else if (c >= 32)
+        else if (c == L' ')
+            safe += L"%20";
+        else if (c > 32 && c != 127)
             safe += c;
     }
     return safe;
 }
 
-// The registered command with the address put where it names one (%1 or
-// %L), its other placeholders removed; an address it does not place is
-// added at the end.
-std::wstring CommandFor(const std::wstring& command, const std::wstring& address)
+} // namespace
+
+std::wstring BrowserCommandLine(const std::wstring& command, const std::wstring& address)
 {
+    const std::wstring quotable = QuotableAddress(address);
     std::wstring result;
     bool placed = false;
     for (size_t i = 0; i < command.size(); ++i) {
@@ -53,18 +56,16 @@ std::wstring CommandFor(const std::wstring& command, const std::wstring& address
         }
         const wchar_t next = command[++i];
         if (next == L'1' || next == L'l' || next == L'L') {
-            result += address;
+            result += quotable;
             placed = true;
         } else if (next == L'%') {
             result += L'%';
         }
     }
     if (!placed)
-        result += L" \"" + address + L"\"";
+        result += L" \"" + quotable + L"\"";
     return result;
 }
-
-} // namespace
 
 bool OpenInRegisteredBrowser(const std::string& address)
 {
@@ -74,7 +75,7 @@ bool OpenInRegisteredBrowser(const std::string& address)
                      log::MaskAddress(address).c_str());
         return false;
     }
-    std::wstring line = CommandFor(command, QuotableAddress(Widen(address)));
+    std::wstring line = BrowserCommandLine(command, Widen(address));
     log::Debug("the web browser is started as %s", log::MaskAddress(Narrow(line)).c_str());
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
