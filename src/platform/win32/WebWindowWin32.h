@@ -15,7 +15,8 @@ class BrowserControl;
 // browser controls, the offline panel with the second control, and the
 // status line. Its message loop shows every input message of the thread to
 // the input filter before it is dispatched: the browser control's own child
-// windows, not this one, receive the keys and the pointer.
+// windows, not this one, receive the keys and the pointer. Windows has no
+// grab to take: the topmost window in the foreground gets the input.
 class WebWindowWin32 final : public WebWindowHost {
 public:
     WebWindowWin32();
