@@ -16,6 +16,15 @@ if(NOT EXISTS "${WEBSAVER_LIBZIP_SOURCE}/CMakeLists.txt")
 endif()
 
 find_package(ZLIB REQUIRED)
+# Cross-built for Windows, libzip takes the same toolchain and the static
+# zlib that mingw-w64's package brings.
+set(libzip_cross_arguments)
+if(CMAKE_CROSSCOMPILING)
+  list(APPEND libzip_cross_arguments
+    -DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE}
+    -DZLIB_INCLUDE_DIR=${ZLIB_INCLUDE_DIRS}
+    -DZLIB_LIBRARY=${ZLIB_LIBRARIES})
+endif()
 set(libzip_prefix "${PROJECT_BINARY_DIR}/libzip")
 set(libzip_library "${libzip_prefix}/lib/libzip.a")
 ExternalProject_Add(libzip_static
@@ -31,6 +40,7 @@ ExternalProject_Add(libzip_static
     -DENABLE_COMMONCRYPTO=OFF -DENABLE_GNUTLS=OFF -DENABLE_MBEDTLS=OFF -DENABLE_OPENSSL=OFF
     -DENABLE_WINDOWS_CRYPTO=OFF -DENABLE_BZIP2=OFF -DENABLE_LZMA=OFF
     -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF
+    ${libzip_cross_arguments}
   BUILD_BYPRODUCTS "${libzip_library}")
 file(MAKE_DIRECTORY "${libzip_prefix}/include")
 add_library(websaver_libzip STATIC IMPORTED GLOBAL)

@@ -66,7 +66,7 @@ TEST_P(ResolveTest, ResolvesInPlace)
         Root.Write(file, "x");
     Context.PackageFound = c.Packaged;
     Payload.Items = {{"page.htm", "<p>"}, {"a**b.htm", "<p>"}, {"(File) solo.htm", "<p>"}, {"song.mp3", "id3"}};
-    const std::string cwd = std::filesystem::current_path();
+    const std::string cwd = std::filesystem::current_path().string();
     std::filesystem::current_path(Root.Path() + "here");
 
     std::string reference = Expand(c.Reference);

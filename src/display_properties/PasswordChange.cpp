@@ -20,7 +20,7 @@ int32_t ChangeSaverPassword(int32_t parentWindow, const std::string& systemFolde
         return result;
     }
     if (auto change = reinterpret_cast<PasswordChangeFunction>(library->Function(PasswordFunctionName)))
-        result = change("SCRSAVE", static_cast<uint32_t>(parentWindow), 0, 0);
+        result = change("SCRSAVE", static_cast<uintptr_t>(static_cast<uint32_t>(parentWindow)), 0, 0);
     return result;
 }
 

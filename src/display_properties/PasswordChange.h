@@ -13,8 +13,10 @@ inline constexpr const char* PasswordLibraryName = "MPR.DLL";
 inline constexpr const char* PasswordFunctionName = "PwdChangePasswordA";
 
 // The system's own password-change function: the provider name, the asking
-// window and two zeros.
-using PasswordChangeFunction = int32_t (*)(const char* provider, uint32_t parentWindow, uint32_t, uint32_t);
+// window and two zeros. The window is a handle, as wide as a pointer: on
+// 64-bit Windows a 32-bit argument would leave the upper half of its
+// register undefined.
+using PasswordChangeFunction = int32_t (*)(const char* provider, uintptr_t parentWindow, uint32_t, uint32_t);
 
 // Hands the password change to the system: looks for its password library in
 // the system folder and calls the function there for the parent window.

@@ -13,13 +13,13 @@ namespace {
 
 struct Call {
     std::string Provider;
-    uint32_t Parent;
+    uintptr_t Parent;
     uint32_t Third;
     uint32_t Fourth;
 };
 std::vector<Call> Calls;
 
-int32_t FakePasswordChange(const char* provider, uint32_t parent, uint32_t third, uint32_t fourth)
+int32_t FakePasswordChange(const char* provider, uintptr_t parent, uint32_t third, uint32_t fourth)
 {
     Calls.push_back({provider, parent, third, fourth});
     return 7;

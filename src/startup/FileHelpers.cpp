@@ -86,14 +86,16 @@ size_t ContainsText(const std::string& needle, const std::string& text)
 
 std::string FileNameOfPath(const std::string& path)
 {
-    const size_t slash = path.rfind('/');
+    const size_t slash = path.find_last_of(platform::PathSeparators());
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 std::string FolderOfPath(const std::string& path)
 {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    // Like every folder value, it ends with '/', whichever separator the
+    // system wrote.
+    const size_t slash = path.find_last_of(platform::PathSeparators());
+    return slash == std::string::npos ? std::string() : path.substr(0, slash) + '/';
 }
 
 std::string StripExtension(const std::string& path)

@@ -36,10 +36,12 @@ std::string LongDisplayName(const std::string& path);
 // file does not exist.
 std::string ReadTextFile(const std::string& path);
 
-// The file-name part of a path: the text after its last '/'.
+// The file-name part of a path: the text after its last separator ('/', and
+// on Windows '\' too).
 std::string FileNameOfPath(const std::string& path);
 
-// The folder part of a path, ending with '/'; empty when there is none.
+// The folder part of a path up to its last separator, ending with '/';
+// empty when there is none.
 std::string FolderOfPath(const std::string& path);
 
 } // namespace websaver

@@ -61,6 +61,8 @@ TEST(FileHelpersTest, ListFilesMatchesWildcardsAndSkipsFolders)
     EXPECT_TRUE(names.empty());
 }
 
+// Linux only: the C++ library of the Windows build makes no symbolic links.
+#ifndef _WIN32
 TEST(FileHelpersTest, EmptyFolderDeletesFilesOnlyAndNeverFollowsLinks)
 {
     TempFolder outside;
@@ -94,6 +96,7 @@ TEST(FileHelpersTest, EmptyFolderLeavesAFolderReachedThroughASymlinkAlone)
     EmptyFolder(folder.Path() + "tmp");
     EXPECT_TRUE(std::filesystem::exists(outside.Path() + "precious.txt"));
 }
+#endif
 
 TEST(FileHelpersTest, PathParts)
 {

@@ -256,6 +256,8 @@ INSTANTIATE_TEST_SUITE_P(
         PayloadCase{"TargetInAnotherFolder", "", "song.mp3", "sys/song.mp3", "", false, {}}),
     [](const testing::TestParamInfo<PayloadCase>& info) { return info.param.Name; });
 
+// Linux only: the C++ library of the Windows build makes no symbolic links.
+#ifndef _WIN32
 TEST(PayloadTest, ExtractingAgainReplacesTheFileAndAPlantedLink)
 {
     PayloadFixture package;
@@ -273,6 +275,7 @@ TEST(PayloadTest, ExtractingAgainReplacesTheFileAndAPlantedLink)
                                                     {"work/song.mp3", song},
                                                     {"work/song.mp3~", song}}));
 }
+#endif
 
 // A package of the given items (name, raw bytes, plain) behind a program part.
 struct BudgetPackage {

@@ -2,7 +2,9 @@
 #include "startup/PackageTrailer.h"
 #include "startup/SitePath.h"
 
+#ifndef _WIN32
 #include "FileSizeLimit.h"
+#endif
 #include "TempFolder.h"
 #include "ZipFixtures.h"
 
@@ -100,10 +102,12 @@ TEST(SiteTest, ASiteUnpacksWithItsFoldersPrivateToTheUser)
                                              {"deck/dist/plugin/highlight/monokai.css", "pre{}"}})
         expected["work/" + path] = content;
     EXPECT_EQ(package.Left(), expected);
+#ifndef _WIN32
     for (const char* folder : {"deck", "deck/dist", "deck/dist/plugin/highlight"})
         EXPECT_EQ(ModeOf(package.WorkFolder() + folder), 0700u) << folder;
     for (const char* file : {"deck/index.html", "deck/dist/theme/black.css"})
         EXPECT_EQ(ModeOf(package.WorkFolder() + file), 0600u) << file;
+#endif
 
     // Unpacked once in a run: what the pages changed stays.
     package.Root.Write("work/deck/index.html", "changed");
@@ -111,6 +115,9 @@ TEST(SiteTest, ASiteUnpacksWithItsFoldersPrivateToTheUser)
     EXPECT_EQ(ReadFile(package.WorkFolder() + "deck/index.html"), "changed");
 }
 
+// Linux only: symbolic links, file modes and the file-size limit are
+// Linux's here; the Windows build has its own tests of links and limits.
+#ifndef _WIN32
 TEST(SiteTest, WhatAnEarlierRunLeftUnderTheNameIsReplacedWithoutFollowingLinks)
 {
     for (const bool plantLink : {false, true}) {
@@ -130,6 +137,7 @@ TEST(SiteTest, WhatAnEarlierRunLeftUnderTheNameIsReplacedWithoutFollowingLinks)
     }
 }
 
+#endif
 TEST(SiteTest, OnlyTheSitesThePackageRecordsAreSites)
 {
     SitePackage package(MakeZip(DeckMembers()));
@@ -238,6 +246,9 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"NotAnArchive", M{{"a.html", "a"}}, [](std::string) { return std::string(5000, 'Z'); }}),
     [](const testing::TestParamInfo<HostileCase>& info) { return info.param.Name; });
 
+// Linux only: symbolic links, file modes and the file-size limit are
+// Linux's here; the Windows build has its own tests of links and limits.
+#ifndef _WIN32
 TEST(SiteTest, AWriteThatFailsHalfWayTakesTheWholeSiteBack)
 {
     SitePackage package(
@@ -249,6 +260,7 @@ TEST(SiteTest, AWriteThatFailsHalfWayTakesTheWholeSiteBack)
     EXPECT_EQ(package.Left(), Untouched);
 }
 
+#endif
 // Background work on a thread of its own; DuringWait stands for what the
 // main loop dispatches meanwhile (a key that ends the saver).
 class ThreadedBackgroundWork final : public BackgroundWork {

@@ -27,6 +27,14 @@ bool IsWriteProtected(const std::string& path);
 // The running executable's own path.
 std::string ExecutablePath();
 
+// The characters that separate the folders of a path on this system: '/' on
+// Linux, '\' and '/' on Windows.
+std::string_view PathSeparators();
+
+// Whether `path` names a local file by an absolute path of this system:
+// "/..." on Linux; "C:\...", "C:/..." or "\\server\..." on Windows.
+bool IsAbsoluteLocalPath(std::string_view path);
+
 // A write past the file-size limit (RLIMIT_FSIZE) would kill the process with
 // SIGXFSZ. With the signal ignored the write fails with EFBIG instead, and
 // only the file being written is lost.

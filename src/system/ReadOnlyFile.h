@@ -29,6 +29,10 @@ public:
 
     // For the platform layer's own copies.
     int Descriptor() const { return Fd; }
+    // A descriptor of the same file for a library that reads through one of
+    // its own (a stdio stream), never passed on to programs this one
+    // starts; closing it leaves this file open. -1 when none can be had.
+    int DuplicateDescriptor() const;
 
 private:
     friend class TargetFolder;

@@ -126,7 +126,9 @@ private:
     int Fd = -1;
 };
 
-// True for a name that Create() accepts.
+// True for a name that Create() accepts. On Windows it also holds no '\',
+// ':' or other character Windows refuses, does not end with '.' or ' ', and
+// is no device name (CON, NUL, COM1 ...).
 bool IsBareFileName(std::string_view name);
 
 } // namespace websaver::platform

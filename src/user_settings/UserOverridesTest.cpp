@@ -1,6 +1,8 @@
 #include "user_settings/UserOverrides.h"
 
+#ifndef _WIN32
 #include "platform/posix/RegistryKeyFile.h"
+#endif
 #include "TempFolder.h"
 #include "user_settings/FakeRegistry.h"
 
@@ -227,6 +229,9 @@ TEST(UserOverridesTest, KeyThatCannotBeCreatedIsReportedForTheFirstValue)
     EXPECT_TRUE(store.SetNames.empty());
 }
 
+// The real store on Linux is the key file; Windows' registry store has tests
+// of its own (platform/win32).
+#ifndef _WIN32
 // Through the real store: a damaged key file is reported and kept byte for
 // byte, never replaced by the new choices.
 TEST(UserOverridesTest, DamagedKeyFileIsReportedAndKept)
@@ -260,5 +265,6 @@ TEST(UserOverridesTest, ChoicesOutlastTheRunPerFileName)
     ReadUserOverrides(store, "/a/ocean-copy.scr", 3, otherName);
     EXPECT_EQ(FileOf(otherName), FileOf(TSaverSetting{}));
 }
+#endif
 
 } // namespace

@@ -163,23 +163,31 @@ TEST_F(IECacheTest, WithoutAUsableCacheNothingIsListed)
     EXPECT_FALSE(TIECache(nullptr).CheckLibrary());
 }
 
+// Sets the time zone the C library works in; null for the system's own.
+void UseTimeZone(const char* zone)
+{
+#ifdef _WIN32
+    _putenv_s("TZ", zone ? zone : "");
+#else
+    if (zone)
+        setenv("TZ", zone, 1);
+    else
+        unsetenv("TZ");
+#endif
+    tzset();
+}
+
 TEST(LocalDateTimeTest, CountsDaysSinceTheEndOf1899InLocalTime)
 {
     const char* zone = std::getenv("TZ");
     const std::string saved = zone ? zone : "";
-    setenv("TZ", "UTC0", 1);
-    tzset();
+    UseTimeZone("UTC0");
     EXPECT_EQ(LocalDateTime(86400), 25570.0);
     EXPECT_DOUBLE_EQ(LocalDateTime(86400 + 6 * 3600), 25570.25);
-    setenv("TZ", "EST5", 1);
-    tzset();
+    UseTimeZone("EST5");
     EXPECT_DOUBLE_EQ(LocalDateTime(86400 + 6 * 3600), 25570.25 - 5.0 / 24);
     EXPECT_EQ(LocalDateTime(0), 0) << "unknown";
-    if (zone)
-        setenv("TZ", saved.c_str(), 1);
-    else
-        unsetenv("TZ");
-    tzset();
+    UseTimeZone(zone ? saved.c_str() : nullptr);
 }
 
 } // namespace

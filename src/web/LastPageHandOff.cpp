@@ -2,7 +2,9 @@
 
 #include "startup/FileHelpers.h"
 #include "startup/IniFile.h"
+#include "system/Files.h"
 #include "system/Log.h"
+#include "web/PageAddress.h"
 
 #include <array>
 #include <filesystem>
@@ -69,9 +71,10 @@ void KeepSite(const std::string& workFolder, const std::string& site, const std:
 
 LastPageHandOff ChooseLastPageHandOff(const std::string& currentPage)
 {
-    if (currentPage.starts_with('/'))
+    if (platform::IsAbsoluteLocalPath(currentPage))
         return {LastPageHandOff::Kind::LocalPage, currentPage};
-    if (currentPage.find(":\\") != std::string::npos)
+    // A local path of the other system (a Windows drive path on Linux).
+    if (IsLocalPagePath(currentPage))
         return {LastPageHandOff::Kind::Refused, currentPage};
     std::string address = currentPage;
     if (AsciiLower(address.substr(0, 4)) != "http")

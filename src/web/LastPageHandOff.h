@@ -21,7 +21,8 @@ struct LastPageHandOff {
 // package is opened as a page whatever its type, so that a ".desktop", ".jar"
 // or ".sh" file never starts the program its type would. An address without
 // "http" in front gets "http://"; one that starts with "http" but is not an
-// http or https address, and a Windows drive path, are refused.
+// http or https address, and a local path of another system (a Windows
+// drive path on Linux), are refused.
 LastPageHandOff ChooseLastPageHandOff(const std::string& currentPage);
 
 // A page of the package lies in the work folder, which is emptied when the

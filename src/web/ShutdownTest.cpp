@@ -144,6 +144,16 @@ TEST_P(HandOffTest, HandsTheLastPageToTheDefaultHandler)
     EXPECT_EQ(Desk.Launched, c.Launched);
 }
 
+// A local page is a path of the system the saver runs on; the other
+// system's form of a path names nothing here.
+#ifdef _WIN32
+const std::string LocalSite = "C:\\site\\";
+const std::string OtherSystemsPath = "/srv/site/a.htm";
+#else
+const std::string LocalSite = "/srv/site/";
+const std::string OtherSystemsPath = "C:\\site\\a.htm";
+#endif
+
 INSTANTIATE_TEST_SUITE_P(
     Table, HandOffTest,
     testing::Values(HandOffCase{"HttpUnchanged", true, "http://x.org/a", {"web http://x.org/a"}},
@@ -153,13 +163,13 @@ INSTANTIATE_TEST_SUITE_P(
                     HandOffCase{"AboutBlankGetsHttp", true, "about:blank", {"web http://about:blank"}},
                     HandOffCase{"JavascriptGetsHttp", true, "javascript:alert(1)", {"web http://javascript:alert(1)"}},
                     HandOffCase{"HttpLookalikeSchemeRefused", true, "httpx://x.org/", {}},
-                    HandOffCase{"WindowsPathRefused", true, "C:\\site\\a.htm", {}},
-                    HandOffCase{"LocalHtmlToTheBrowser", true, "/srv/site/a.htm", {"page /srv/site/a.htm"}},
-                    HandOffCase{"LocalDesktopFileToTheBrowser", true, "/srv/site/run.desktop",
-                                {"page /srv/site/run.desktop"}},
-                    HandOffCase{"LocalJarToTheBrowser", true, "/srv/site/app.jar", {"page /srv/site/app.jar"}},
-                    HandOffCase{"LocalScriptToTheBrowser", true, "/srv/site/go.sh", {"page /srv/site/go.sh"}},
-                    HandOffCase{"LocalNoExtensionToTheBrowser", true, "/srv/site/page", {"page /srv/site/page"}},
+                    HandOffCase{"OtherSystemsPathRefused", true, OtherSystemsPath, {}},
+                    HandOffCase{"LocalHtmlToTheBrowser", true, LocalSite + "a.htm", {"page " + LocalSite + "a.htm"}},
+                    HandOffCase{"LocalDesktopFileToTheBrowser", true, LocalSite + "run.desktop",
+                                {"page " + LocalSite + "run.desktop"}},
+                    HandOffCase{"LocalJarToTheBrowser", true, LocalSite + "app.jar", {"page " + LocalSite + "app.jar"}},
+                    HandOffCase{"LocalScriptToTheBrowser", true, LocalSite + "go.sh", {"page " + LocalSite + "go.sh"}},
+                    HandOffCase{"LocalNoExtensionToTheBrowser", true, LocalSite + "page", {"page " + LocalSite + "page"}},
                     HandOffCase{"NoPageYet", true, "", {}},
                     HandOffCase{"SwitchedOff", false, "http://x.org/", {}}),
     [](const testing::TestParamInfo<HandOffCase>& info) { return info.param.Name; });
@@ -192,6 +202,8 @@ TEST_F(ShutdownTest, PackagePageIsCopiedSoItOutlivesTheWorkFolder)
         EXPECT_FALSE(std::filesystem::exists(LastPageFolder + left)) << left;
 }
 
+// Linux only: the C++ library of the Windows build makes no symbolic links.
+#ifndef _WIN32
 TEST_F(ShutdownTest, APageOfAPackedSiteIsKeptWithTheSitesFolders)
 {
     TempFolder work;
@@ -223,6 +235,7 @@ TEST_F(ShutdownTest, APageOfAPackedSiteIsKeptWithTheSitesFolders)
                                             {"deck/fonts", "/"},
                                             {"deck/fonts/deck.otf", "font"}}));
 }
+#endif
 
 TEST_F(ShutdownTest, APackagedPageOfAnyTypeIsKeptAndOpenedAsAPage)
 {

@@ -157,10 +157,8 @@ Browser* TWebFullscreenForm::CreateMainBrowser(Browser* existing)
     if (existing)
         return existing;
     Main = Services.Window.CreateMainBrowser(*this);
-    // What failed, as it is on this system: the web engine did not start.
     if (!Main)
-        Services.Window.ShowMessageBox("Creating the web browser failed: the WebKitGTK web engine could not be started.",
-                                       "Error");
+        Services.Window.ShowMessageBox(Services.BrowserFailureMessage, "Error");
     return Main.get();
 }
 

@@ -59,6 +59,10 @@ struct WebFormServices {
     // The other monitors' windows when every monitor shows pages of its
     // own; they change pages with this one.
     PageFollowers* Followers = nullptr;
+    // What the user is told when no browser control can be made, as it is
+    // on this system.
+    std::string BrowserFailureMessage =
+        "Creating the web browser failed: the WebKitGTK web engine could not be started.";
 };
 
 // The full-screen web window that runs the saver: it shows the pages of the

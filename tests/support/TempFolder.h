@@ -31,7 +31,7 @@ std::string ReadFile(const std::string& path);
 // "-> target", a folder as "/". Shows at a glance what a run wrote and where.
 std::map<std::string, std::string> Snapshot(const std::string& root);
 
-// Permission bits of a path (without following a final symlink).
+// Permission bits of a path (without following a final symlink); Linux only.
 unsigned ModeOf(const std::string& path);
 
 } // namespace websaver::test

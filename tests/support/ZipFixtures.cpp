@@ -10,6 +10,9 @@ namespace websaver::test {
 namespace {
 
 constexpr time_t FixedMemberTime = 1577880000; // 2020-01-01 12:00 UTC
+// A symbolic link, as the ZIP format stores a Unix member's type whatever
+// system makes the archive.
+constexpr unsigned UnixLink = 0120000;
 
 size_t NthSignature(const std::string& zip, const std::string& signature, size_t nth)
 {
@@ -45,7 +48,7 @@ std::string MakeZip(const std::vector<FixtureMember>& members)
         // archives made a moment apart, and the clock may tick in between.
         zip_file_set_mtime(zip, i, FixedMemberTime, 0);
         if (m.Symlink)
-            zip_file_set_external_attributes(zip, i, 0, ZIP_OPSYS_UNIX, (S_IFLNK | 0777u) << 16);
+            zip_file_set_external_attributes(zip, i, 0, ZIP_OPSYS_UNIX, (UnixLink | 0777u) << 16);
         else if (m.UnixType)
             zip_file_set_external_attributes(zip, i, 0, ZIP_OPSYS_UNIX, (m.UnixType | 0644u) << 16);
     }

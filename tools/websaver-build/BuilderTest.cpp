@@ -10,7 +10,9 @@
 
 #include <filesystem>
 #include <functional>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 using namespace websaver;
 using namespace websaver::build;
@@ -120,7 +122,9 @@ TEST_F(BuildFixture, BuiltSaverCarriesEveryItemUnderItsPayloadName)
 
     ASSERT_EQ(BuildPackage(Request), std::vector<std::string>{});
     EXPECT_EQ(ReadFile(Request.Settings), author);
+#ifndef _WIN32
     EXPECT_EQ(ModeOf(Request.Output), 0755u);
+#endif
     EXPECT_EQ(ReadFile(Request.Output).substr(0, 3000), std::string(3000, 'R'));
 
     EXPECT_EQ(Extracted("page1.html", "page1.html"), "<h1>one</h1>");
@@ -260,22 +264,9 @@ TEST_P(SiteProblemTest, IsNamedAndNothingIsWritten)
     EXPECT_EQ(Snapshot(Out.Path()), (std::map<std::string, std::string>{{"work", "/"}}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, SiteProblemTest,
-    testing::Values(
-        SiteProblemCase{"LinkInTheSite",
-                        [](const TempFolder& content, BuildRequest&) {
-                            fs::create_symlink("/etc/passwd", content.Path() + "deck/dist/passwd");
-                        },
-                        "dist/passwd is a symbolic link"},
-        SiteProblemCase{"SpecialFileInTheSite",
-                        [](const TempFolder& content, BuildRequest&) {
-                            ASSERT_EQ(::mkfifo((content.Path() + "deck/pipe").c_str(), 0600), 0);
-                        },
-                        "pipe is a device, a pipe or another special file"},
-        SiteProblemCase{"PathTheRuntimeRefuses",
-                        [](const TempFolder& content, BuildRequest&) { content.Write("deck/a:b.html", ""); },
-                        "a:b.html cannot be unpacked where the saver runs"},
+std::vector<SiteProblemCase> SiteProblemCases()
+{
+    std::vector<SiteProblemCase> cases{
         SiteProblemCase{"EntryNamesNoFileOfTheSite",
                         [](const TempFolder& content, BuildRequest&) {
                             content.Write("ocean.ini", "[Web]\r\ndeck/gone.html=1\r\n");
@@ -296,20 +287,43 @@ INSTANTIATE_TEST_SUITE_P(
                             request.Sites.push_back(ParseSiteArgument(other + "=DECK"));
                         },
                         "two sites are named \"DECK\""},
-        SiteProblemCase{"NameOfAPackedFile",
-                        [](const TempFolder& content, BuildRequest& request) {
-                            content.Write("ocean.ini", "[Web]\r\ndeck/index.html=1\r\nDeck=1\r\n");
-                            content.Write("Deck", "a page");
-                            (void)request;
-                        },
-                        "is also the name of a packed file"},
         SiteProblemCase{"EmptyFolder",
                         [](const TempFolder& content, BuildRequest& request) {
                             fs::create_directory(content.Path() + "empty");
                             request.Sites = {ParseSiteArgument(content.Path() + "empty")};
                             content.Write("ocean.ini", "[Set]\r\n");
                         },
-                        "holds no file"}),
+                        "holds no file"}};
+    // Links, pipes, names with ':', and a file "Deck" beside the folder
+    // "deck" cannot be made on Windows.
+#ifndef _WIN32
+    cases.insert(cases.end(), {
+        SiteProblemCase{"LinkInTheSite",
+                        [](const TempFolder& content, BuildRequest&) {
+                            fs::create_symlink("/etc/passwd", content.Path() + "deck/dist/passwd");
+                        },
+                        "dist/passwd is a symbolic link"},
+        SiteProblemCase{"SpecialFileInTheSite",
+                        [](const TempFolder& content, BuildRequest&) {
+                            ASSERT_EQ(::mkfifo((content.Path() + "deck/pipe").c_str(), 0600), 0);
+                        },
+                        "pipe is a device, a pipe or another special file"},
+        SiteProblemCase{"PathTheRuntimeRefuses",
+                        [](const TempFolder& content, BuildRequest&) { content.Write("deck/a:b.html", ""); },
+                        "a:b.html cannot be unpacked where the saver runs"},
+        SiteProblemCase{"NameOfAPackedFile",
+                        [](const TempFolder& content, BuildRequest& request) {
+                            content.Write("ocean.ini", "[Web]\r\ndeck/index.html=1\r\nDeck=1\r\n");
+                            content.Write("Deck", "a page");
+                            (void)request;
+                        },
+                        "is also the name of a packed file"}});
+#endif
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SiteProblemTest, testing::ValuesIn(SiteProblemCases()),
     [](const testing::TestParamInfo<SiteProblemCase>& info) { return info.param.Name; });
 
 TEST(SiteArgumentTest, TheNameIsTheFoldersOwnUnlessGiven)

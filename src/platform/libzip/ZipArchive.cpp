@@ -1,10 +1,8 @@
 #include "system/ZipArchive.h"
 
 #include <cstdio>
-#include <fcntl.h>
 #include <memory>
 #include <span>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 #include <zip.h>
@@ -17,6 +15,13 @@ using ZipHandle = std::unique_ptr<zip_t, decltype(&zip_discard)>;
 
 constexpr size_t BufferSize = 256 * 1024;
 
+// The file types of a member made on Unix, as the ZIP format stores them in
+// the upper half of its external attributes, whatever system reads them.
+constexpr uint32_t UnixFileType = 0170000;
+constexpr uint32_t UnixRegular = 0100000;
+constexpr uint32_t UnixFolder = 0040000;
+constexpr uint32_t UnixLink = 0120000;
+
 // Only regular files are written. Archives made on Unix say what a member is
 // in the upper half of its external attributes; other systems leave that
 // empty, and their members are files.
@@ -28,8 +33,8 @@ bool IsRegularMember(zip_t* zip, zip_uint64_t index)
         return false;
     if (system != ZIP_OPSYS_UNIX)
         return true;
-    const auto type = (attributes >> 16) & S_IFMT;
-    return type == 0 || type == S_IFREG;
+    const auto type = (attributes >> 16) & UnixFileType;
+    return type == 0 || type == UnixRegular;
 }
 
 // A member that will be written: its index, bare name and declared size.
@@ -125,13 +130,13 @@ ZipMember::Type TypeOf(zip_t* zip, zip_uint64_t index)
         return ZipMember::Type::Special;
     if (system != ZIP_OPSYS_UNIX)
         return ZipMember::Type::File;
-    switch ((attributes >> 16) & S_IFMT) {
+    switch ((attributes >> 16) & UnixFileType) {
     case 0:
-    case S_IFREG:
+    case UnixRegular:
         return ZipMember::Type::File;
-    case S_IFDIR:
+    case UnixFolder:
         return ZipMember::Type::Folder;
-    case S_IFLNK:
+    case UnixLink:
         return ZipMember::Type::Link;
     default:
         return ZipMember::Type::Special;
@@ -143,7 +148,7 @@ ZipMember::Type TypeOf(zip_t* zip, zip_uint64_t index)
 ExtractResult ExtractZipFlattened(const ReadOnlyFile& archive, const TargetFolder& folder, const SpaceClaim& claim,
                                   const std::stop_token& stop)
 {
-    const int fd = ::fcntl(archive.Descriptor(), F_DUPFD_CLOEXEC, 0);
+    const int fd = archive.DuplicateDescriptor();
     if (fd < 0)
         return ExtractResult::Incomplete;
     int error = 0;
@@ -190,7 +195,7 @@ std::optional<ZipReader> ZipReader::Open(const ReadOnlyFile& file, uint64_t offs
 {
     if (length == 0 || length > static_cast<uint64_t>(INT64_MAX))
         return std::nullopt;
-    const int fd = ::fcntl(file.Descriptor(), F_DUPFD_CLOEXEC, 0);
+    const int fd = file.DuplicateDescriptor();
     FILE* stream = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
     if (!stream) {
         if (fd >= 0)

@@ -93,6 +93,16 @@ std::string ExecutablePath()
     return error ? std::string() : path.string();
 }
 
+std::string_view PathSeparators()
+{
+    return "/";
+}
+
+bool IsAbsoluteLocalPath(std::string_view path)
+{
+    return path.starts_with('/');
+}
+
 void IgnoreFileSizeLimitSignal()
 {
     std::signal(SIGXFSZ, SIG_IGN);

@@ -46,6 +46,11 @@ ReadOnlyFile::~ReadOnlyFile()
         ::close(Fd);
 }
 
+int ReadOnlyFile::DuplicateDescriptor() const
+{
+    return ::fcntl(Fd, F_DUPFD_CLOEXEC, 0);
+}
+
 uint64_t ReadOnlyFile::Size() const
 {
     struct stat info {};
