@@ -29,25 +29,6 @@ FolderTrust EnsurePrivateFolder(const std::string& folder)
     return FolderTrust::Private;
 }
 
-const char* DescribeFolderTrust(FolderTrust trust)
-{
-    switch (trust) {
-    case FolderTrust::Private:
-        return "";
-    case FolderTrust::CannotCreate:
-        return "it cannot be created";
-    case FolderTrust::Symlink:
-        return "it is a symlink";
-    case FolderTrust::NotAFolder:
-        return "it is not a folder";
-    case FolderTrust::NotOurs:
-        return "it belongs to another user";
-    case FolderTrust::OpenToOthers:
-        return "it is open to other users";
-    }
-    return "";
-}
-
 std::optional<std::string> CreateFreshPrivateFolder(const std::string& parent, const std::string& prefix)
 {
     std::string pattern = parent;

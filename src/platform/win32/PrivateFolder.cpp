@@ -35,25 +35,6 @@ FolderTrust EnsurePrivateFolder(const std::string& folder)
     return FolderTrust::OpenToOthers;
 }
 
-const char* DescribeFolderTrust(FolderTrust trust)
-{
-    switch (trust) {
-    case FolderTrust::Private:
-        return "";
-    case FolderTrust::CannotCreate:
-        return "it cannot be created";
-    case FolderTrust::Symlink:
-        return "it is a link";
-    case FolderTrust::NotAFolder:
-        return "it is not a folder";
-    case FolderTrust::NotOurs:
-        return "it belongs to another user";
-    case FolderTrust::OpenToOthers:
-        return "it is open to other users";
-    }
-    return "";
-}
-
 std::optional<std::string> CreateFreshPrivateFolder(const std::string& parent, const std::string& prefix)
 {
     static std::mt19937 generator{std::random_device{}()};
