@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Benchmark of the preview (`websaver /p <window id>`) against
 bench/embed-reference, a minimal GTK program that embeds its window into the
-parent the same way, both under the same Xvfb display (which, as a
+parent the same way and draws the same pixels there (the name and the credit
+line, in the same fonts), both under the same Xvfb display (which, as a
 desktop's, does not reset between clients) and fresh user folders, into a
 152 x 112 parent window made by the tests' helper. The two run in turn, ten
 times each by default.

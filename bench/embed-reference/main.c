@@ -1,7 +1,9 @@
 /* The reference the preview is measured against: the least a GTK program
- * does to draw a name on black inside another program's X window, embedding
- * its window the way the preview does (a popup window, realized, re-parented
- * into the parent and sized to it). SIGTERM ends it.
+ * does to draw what the preview draws inside another program's X window (the
+ * name in white bold and the credit line in light grey, on black, in the same
+ * fonts and places), embedding its window the way the preview does (a popup
+ * window, realized, re-parented into the parent and sized to it). SIGTERM
+ * ends it.
  *
  * Usage: embed-reference WINDOW_ID */
 
@@ -23,13 +25,20 @@ int main(int argc, char** argv)
         return 1;
 
     GtkCssProvider* css = gtk_css_provider_new();
-    gtk_css_provider_load_from_data(css, "window { background-color: black; } label { color: white; font-weight: bold; }",
+    gtk_css_provider_load_from_data(css,
+                                    "window { background-color: black; }"
+                                    "label { font-family: \"MS Sans Serif\", \"Liberation Sans\", Arial, \"Nimbus Sans\","
+                                    " sans-serif; font-size: 11px; color: rgb(216, 216, 216); }"
+                                    "label.name { color: white; font-weight: bold; }",
                                     -1, NULL);
     gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css),
                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     GtkWidget* window = gtk_window_new(GTK_WINDOW_POPUP);
     GtkWidget* fixed = gtk_fixed_new();
-    gtk_fixed_put(GTK_FIXED(fixed), gtk_label_new("Ocean Waves"), 8, 12);
+    GtkWidget* name = gtk_label_new("Ocean Waves");
+    gtk_style_context_add_class(gtk_widget_get_style_context(name), "name");
+    gtk_fixed_put(GTK_FIXED(fixed), name, 8, 12);
+    gtk_fixed_put(GTK_FIXED(fixed), gtk_label_new("- Powered by websaver"), 36, 95);
     gtk_container_add(GTK_CONTAINER(window), fixed);
     gtk_window_resize(GTK_WINDOW(window), attributes.width + 10, attributes.height + 10);
     gtk_widget_realize(window);

@@ -170,6 +170,22 @@ class PreviewTest(DesktopTestCase):
                 self.wait_for_end(process)
                 self.assert_ended_cleanly(process)
 
+    def test_the_credit_line_shows_a_hand_under_the_pointer(self):
+        window = self.parent()
+        process = self.start_preview(window)
+
+        def cursor_at(x, y):
+            subprocess.run(["xdotool", "mousemove", str(PARENT_AT[0] + x), str(PARENT_AT[1] + y)], env=self.env,
+                           check=True)
+            return X11.cursor_name(self.x.display)
+        wait_until(lambda: cursor_at(60, 100) == "pointer", what="the hand over the credit line")
+        wait_until(lambda: cursor_at(20, 40) != "pointer", what="no hand over the name")
+        # Back on the link, the hand again.
+        wait_until(lambda: cursor_at(60, 101) == "pointer", what="the hand over the credit line again")
+        process.send_signal(signal.SIGTERM)
+        self.wait_for_end(process)
+        self.assert_ended_cleanly(process)
+
     def test_static_picture_of_a_packaged_saver_is_stretched_into_the_parent(self):
         pictures = os.path.join(self.user.root, "pictures")
         os.makedirs(pictures)

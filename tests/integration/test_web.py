@@ -106,6 +106,17 @@ class X11:
         return cls._connected(display, query)
 
     @classmethod
+    def cursor_name(cls, display):
+        """The name the cursor on the screen now was made under, if any."""
+        def query(connection, root):
+            image = cls.xfixes.XFixesGetCursorImage(connection)
+            try:
+                return image.contents.name.decode() if image.contents.name else ""
+            finally:
+                cls.lib.XFree(image)
+        return cls._connected(display, query)
+
+    @classmethod
     def set_screen_saver_timeout(cls, display, seconds):
         cls._connected(display, lambda connection, root: cls.lib.XSetScreenSaver(connection, seconds, 0, 1, 0))
 

@@ -57,14 +57,20 @@ struct PreviewWindowGtk::Signals {
         return TRUE;
     }
 
-    static void LinkRealized(GtkWidget* widget, gpointer)
+    // The hand is made when the pointer first comes onto the link, not
+    // before the first frame: it loads the cursor theme from disk.
+    static gboolean LinkEntered(GtkWidget* widget, GdkEventCrossing*, gpointer)
     {
         GuardCallback("credit link cursor", [&] {
+            GdkWindow* window = gtk_widget_get_window(widget);
+            if (gdk_window_get_cursor(window))
+                return;
             GdkCursor* hand = gdk_cursor_new_from_name(gtk_widget_get_display(widget), "pointer");
-            gdk_window_set_cursor(gtk_widget_get_window(widget), hand);
+            gdk_window_set_cursor(window, hand);
             if (hand)
                 g_object_unref(hand);
         });
+        return FALSE;
     }
 
     static gboolean DeleteRequested(GtkWidget*, GdkEvent*, PreviewWindowGtk* self)
@@ -171,7 +177,8 @@ void PreviewWindowGtk::Build(Design design)
         GtkWidget* link = gtk_event_box_new();
         gtk_container_add(GTK_CONTAINER(link), StyledLabel(credit.c_str(), "credit"));
         gtk_widget_set_tooltip_text(link, hint.c_str());
-        g_signal_connect(link, "realize", G_CALLBACK(Signals::LinkRealized), nullptr);
+        gtk_widget_add_events(link, GDK_ENTER_NOTIFY_MASK);
+        g_signal_connect(link, "enter-notify-event", G_CALLBACK(Signals::LinkEntered), nullptr);
         g_signal_connect(link, "button-release-event", G_CALLBACK(Signals::LinkReleased), this);
         gtk_fixed_put(GTK_FIXED(client), link, 36, 95);
         Components[static_cast<size_t>(C::Label1)] = nameBox;
