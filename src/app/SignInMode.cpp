@@ -21,7 +21,7 @@ int RunSignIn(const std::string& address)
     // As for the saver: a user folder the engine cannot use is replaced for
     // the run, and then nothing signed in to can be kept.
     const std::string standIns = StandInForUnusableUserFolders(UserFolders::TempDir());
-    UseReachableBusesOnly();
+    UseReachableBusesOnly(AccessibilityReaders::ToolkitAndEngine);
     int result = 1;
     if (SignInWindowGtk::OpenDisplay()) {
         const std::string data = UserFolders::EngineDataFolder(), cache = UserFolders::EngineCacheFolder();

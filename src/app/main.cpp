@@ -158,7 +158,9 @@ int main(int argc, char** argv)
         process.Folder.UserFolderStandIns = platform::StandInForUnusableUserFolders(roots.TempDir);
     // Every window runs on GTK, which looks for a D-Bus bus as it starts.
     if (action != ModeAction::PasswordChange && action != ModeAction::Nothing)
-        platform::UseReachableBusesOnly();
+        platform::UseReachableBusesOnly(action == ModeAction::WebWindow
+                                            ? platform::AccessibilityReaders::ToolkitAndEngine
+                                            : platform::AccessibilityReaders::Toolkit);
     // Everything start-up asks the desktop has been asked; the mode's windows
     // connect through GTK.
     platform::CloseStartupDisplay();

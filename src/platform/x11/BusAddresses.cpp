@@ -132,18 +132,33 @@ BusChoice ChooseBuses(const BusFindings& findings, const std::function<bool(cons
     // The engine takes the environment's address before the display's.
     if (choice.RefusedAccessibility)
         choice.Variables.emplace_back("AT_SPI_BUS_ADDRESS", NoBus);
+    // A live address read from the display is handed on in the environment:
+    // GTK's bridge would otherwise open an X connection of its own to read
+    // it again.
+    else if (named && findings.AccessibilityOnDisplay)
+        choice.Variables.emplace_back("AT_SPI_BUS_ADDRESS", *findings.Accessibility);
     return choice;
 }
 
-void UseReachableBusesOnly()
+bool DisplayAccessibilityBusRead(AccessibilityReaders readers, const std::optional<std::string>& noAtBridge)
+{
+    // The bridge's own test: the number 1.
+    const bool bridgeOff = noAtBridge && std::atoi(noAtBridge->c_str()) == 1;
+    return readers == AccessibilityReaders::ToolkitAndEngine || !bridgeOff;
+}
+
+void UseReachableBusesOnly(AccessibilityReaders readers)
 {
     BusFindings findings;
     findings.Session = Variable("DBUS_SESSION_BUS_ADDRESS");
     const std::string runtime = UserFolders::RuntimeDir();
     findings.RuntimeBus = !runtime.empty() && IsSocket(runtime + "bus");
     findings.Accessibility = Variable("AT_SPI_BUS_ADDRESS");
-    if (!findings.Accessibility || findings.Accessibility->empty())
+    if ((!findings.Accessibility || findings.Accessibility->empty()) &&
+        DisplayAccessibilityBusRead(readers, Variable("NO_AT_BRIDGE"))) {
         findings.Accessibility = DisplayAccessibilityBus();
+        findings.AccessibilityOnDisplay = findings.Accessibility.has_value();
+    }
 
     const BusChoice choice = ChooseBuses(findings, Exists);
     if (choice.RefusedSession)

@@ -26,6 +26,7 @@ struct BusFindings {
     bool RuntimeBus = false;            // a socket at $XDG_RUNTIME_DIR/bus, which libraries use when unset
     // AT_SPI_BUS_ADDRESS, or else the AT_SPI_BUS property of the X root window.
     std::optional<std::string> Accessibility;
+    bool AccessibilityOnDisplay = false; // it came from the root window
 };
 
 // The variables to set for this run, in order, and why.
@@ -39,9 +40,18 @@ struct BusChoice {
 // Decides from the findings; `exists` tells whether a file is there.
 BusChoice ChooseBuses(const BusFindings& findings, const std::function<bool(const std::string&)>& exists);
 
+// Who looks for the accessibility bus in the mode that follows: GTK's
+// accessibility bridge, and in the modes with web pages the browser engine.
+enum class AccessibilityReaders { Toolkit, ToolkitAndEngine };
+
+// Whether the root window's accessibility address has anyone to read it:
+// the engine always does, GTK's bridge unless NO_AT_BRIDGE=1 keeps it
+// unloaded. Nobody: the display is not asked.
+bool DisplayAccessibilityBusRead(AccessibilityReaders readers, const std::optional<std::string>& noAtBridge);
+
 // Reads the findings, logs what is refused and sets the variables. Runs
 // first thing in main, before GLib, GTK or the engine looks for a bus.
-void UseReachableBusesOnly();
+void UseReachableBusesOnly(AccessibilityReaders readers);
 
 // A variable the saver changed for itself (a bus address here, or a user
 // folder replaced for the run), with the value the user's session gave it

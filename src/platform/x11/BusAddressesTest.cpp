@@ -8,10 +8,12 @@
 #include <utility>
 #include <vector>
 
+using websaver::platform::AccessibilityReaders;
 using websaver::platform::BusChoice;
 using websaver::platform::BusFindings;
 using websaver::platform::BusSocketPaths;
 using websaver::platform::ChooseBuses;
+using websaver::platform::DisplayAccessibilityBusRead;
 
 namespace {
 
@@ -97,7 +99,39 @@ INSTANTIATE_TEST_SUITE_P(
                    Both(NoSession, RefusedAccessibility), false, true},
         ChoiceCase{"SessionAccessibilityLeftBehind", {LiveSession, false, StaleAccessibility}, RefusedAccessibility,
                    false, true},
-        ChoiceCase{"EmptyAccessibilityAddress", {LiveSession, false, ""}, {}, false, false}),
+        ChoiceCase{"EmptyAccessibilityAddress", {LiveSession, false, ""}, {}, false, false},
+        // Read from the root window: handed on when live, so that GTK does
+        // not read it again.
+        ChoiceCase{"LiveAccessibilityOnTheDisplay", {LiveSession, false, LiveAccessibility, true},
+                   {{"AT_SPI_BUS_ADDRESS", LiveAccessibility}}, false, false},
+        ChoiceCase{"NoSessionLiveAccessibilityOnTheDisplay", {std::nullopt, false, LiveAccessibility, true},
+                   Both(NoSession, {{"AT_SPI_BUS_ADDRESS", LiveAccessibility}}), false, false},
+        ChoiceCase{"StaleAccessibilityOnTheDisplay", {LiveSession, false, StaleAccessibility, true},
+                   RefusedAccessibility, false, true}),
     [](const testing::TestParamInfo<ChoiceCase>& info) { return info.param.Name; });
+
+struct ReadersCase {
+    const char* Name;
+    AccessibilityReaders Readers;
+    std::optional<std::string> NoAtBridge;
+    bool Read;
+};
+
+class DisplayAccessibilityBusReadTest : public testing::TestWithParam<ReadersCase> {};
+
+TEST_P(DisplayAccessibilityBusReadTest, OnlyWhenSomebodyLooksForTheBus)
+{
+    const ReadersCase& c = GetParam();
+    EXPECT_EQ(DisplayAccessibilityBusRead(c.Readers, c.NoAtBridge), c.Read);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DisplayAccessibilityBusReadTest,
+    testing::Values(ReadersCase{"ToolkitWithItsBridge", AccessibilityReaders::Toolkit, std::nullopt, true},
+                    ReadersCase{"ToolkitWithItsBridgeOff", AccessibilityReaders::Toolkit, "1", false},
+                    ReadersCase{"ToolkitWithItsBridgeOn", AccessibilityReaders::Toolkit, "0", true},
+                    ReadersCase{"ToolkitWithAnEmptySetting", AccessibilityReaders::Toolkit, "", true},
+                    ReadersCase{"EngineWhateverTheBridge", AccessibilityReaders::ToolkitAndEngine, "1", true}),
+    [](const testing::TestParamInfo<ReadersCase>& info) { return info.param.Name; });
 
 } // namespace
