@@ -1,6 +1,7 @@
 #include "startup/Folders.h"
 
 #include "startup/FileHelpers.h"
+#include "system/Files.h"
 #include "system/Log.h"
 #include "system/PrivateFolder.h"
 #include "system/RegistryKey.h"
@@ -111,8 +112,7 @@ std::string LookUpInstallFolder(const std::string& saverName, const FolderRoots&
     }
     if (folder.size() < 3) {
         const std::string preferred = roots.DataDir + "2vexel/Revizazuzir Ede/";
-        std::error_code ignored;
-        folder = std::filesystem::is_directory(preferred, ignored) ? preferred : roots.DataDir + "2vexel/Screensaver/";
+        folder = platform::IsFolder(preferred) ? preferred : roots.DataDir + "2vexel/Screensaver/";
     }
     return folder;
 }

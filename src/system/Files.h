@@ -24,6 +24,9 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, unsign
 // let a rename replace it.
 bool IsWriteProtected(const std::string& path);
 
+// Whether `path` names a folder (following links, as opening it would).
+bool IsFolder(const std::string& path);
+
 // The running executable's own path.
 std::string ExecutablePath();
 

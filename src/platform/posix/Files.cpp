@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
@@ -86,11 +87,22 @@ bool IsWriteProtected(const std::string& path)
     return ::stat(path.c_str(), &info) == 0 && (info.st_mode & S_IWUSR) == 0;
 }
 
+bool IsFolder(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Read with readlink itself: every mode asks for it at start, and the
+// standard library's filesystem code would be paged in for this alone. The
+// kernel gives no longer path than PATH_MAX.
 std::string ExecutablePath()
 {
-    std::error_code error;
-    const auto path = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::string() : path.string();
+    char path[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path);
+    if (length < 0 || static_cast<size_t>(length) == sizeof path)
+        return {};
+    return std::string(path, static_cast<size_t>(length));
 }
 
 std::string_view PathSeparators()

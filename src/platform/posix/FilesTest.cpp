@@ -47,4 +47,26 @@ TEST(FilesTest, WriteProtectionFollowsTheOwnerWriteBit)
     EXPECT_FALSE(IsWriteProtected(root.Path() + "missing"));
 }
 
+TEST(FilesTest, IsFolderFollowsLinks)
+{
+    TempFolder root;
+    const std::string file = root.Write("a", "");
+    std::filesystem::create_directory(root.Path() + "folder");
+    std::filesystem::create_directory_symlink(root.Path() + "folder", root.Path() + "to-folder");
+    std::filesystem::create_symlink(file, root.Path() + "to-file");
+    EXPECT_TRUE(IsFolder(root.Path() + "folder"));
+    EXPECT_TRUE(IsFolder(root.Path() + "folder/"));
+    EXPECT_TRUE(IsFolder(root.Path() + "to-folder"));
+    EXPECT_FALSE(IsFolder(file));
+    EXPECT_FALSE(IsFolder(root.Path() + "to-file"));
+    EXPECT_FALSE(IsFolder(root.Path() + "missing"));
+}
+
+TEST(FilesTest, ExecutablePathIsThisProgramsFile)
+{
+    const std::string path = ExecutablePath();
+    EXPECT_EQ(path, std::filesystem::canonical("/proc/self/exe").string());
+    EXPECT_TRUE(path.ends_with("/platform_posix_tests")) << path;
+}
+
 } // namespace
