@@ -10,6 +10,7 @@
 #include <gtk/gtk.h>
 
 #include <csignal>
+#include <malloc.h>
 #include <string>
 
 namespace websaver::platform {
@@ -77,6 +78,23 @@ struct PreviewWindowGtk::Signals {
     {
         GuardCallback("close box", [&] { self->Close(); });
         return TRUE;
+    }
+
+    // What start-up freed stays resident in the heap's free lists for as
+    // long as the preview shows, and nothing more is built once its first
+    // frame is on the screen: then the freed memory goes back.
+    static gboolean FirstFrameDrawn(GtkWidget* widget, cairo_t*, PreviewWindowGtk* self)
+    {
+        g_signal_handler_disconnect(widget, self->FirstDrawHandler);
+        self->FirstDrawHandler = 0;
+        g_idle_add_full(G_PRIORITY_LOW, ReturnFreedHeap, nullptr, nullptr);
+        return FALSE;
+    }
+
+    static gboolean ReturnFreedHeap(gpointer)
+    {
+        malloc_trim(0);
+        return G_SOURCE_REMOVE;
     }
 
     static gboolean Terminate(gpointer data)
@@ -196,6 +214,7 @@ void PreviewWindowGtk::Run(PreviewEvents& events)
     events.FormShow();
     if (Closed)
         return;
+    FirstDrawHandler = g_signal_connect_after(Window, "draw", G_CALLBACK(Signals::FirstFrameDrawn), this);
     gtk_widget_show(Window);
     g_main_loop_run(Loop);
 }

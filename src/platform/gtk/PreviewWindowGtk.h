@@ -64,6 +64,7 @@ private:
     PreviewEvents* Events = nullptr;
     _GMainLoop* Loop;
     unsigned SignalSources[2] = {0, 0};
+    unsigned long FirstDrawHandler = 0;
     bool Closed = false;
 };
 
