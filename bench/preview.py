@@ -5,7 +5,7 @@ parent the same way and draws the same pixels there (the name and the credit
 line, in the same fonts), both under the same Xvfb display (which, as a
 desktop's, does not reset between clients) and fresh user folders, into a
 152 x 112 parent window made by the tests' helper. The two run in turn, ten
-times each by default.
+times each by default, each first in every other round.
 
 Printed, each as the median (min to max) of the runs, with the ratio
 preview / reference of the medians and run by run, against the goal of at
@@ -126,9 +126,15 @@ def main():
     bench = Bench()
     try:
         results = {"preview": [], "reference": []}
-        for _ in range(args.repeats):
-            results["preview"].append(bench.run_once([bench.saver, "/p"], True))
-            results["reference"].append(bench.run_once([REFERENCE], False))
+        # Each goes first in every other round, so that neither is always
+        # the one started right after the other's end.
+        for round in range(args.repeats):
+            order = ("preview", "reference") if round % 2 == 0 else ("reference", "preview")
+            for name in order:
+                if name == "preview":
+                    results["preview"].append(bench.run_once([bench.saver, "/p"], True))
+                else:
+                    results["reference"].append(bench.run_once([REFERENCE], False))
     finally:
         bench.close()
 
