@@ -126,15 +126,13 @@ def main():
     bench = Bench()
     try:
         results = {"preview": [], "reference": []}
+        # Each program, and whether it ends with its parent.
+        programs = {"preview": ([bench.saver, "/p"], True), "reference": ([REFERENCE], False)}
         # Each goes first in every other round, so that neither is always
         # the one started right after the other's end.
         for round in range(args.repeats):
-            order = ("preview", "reference") if round % 2 == 0 else ("reference", "preview")
-            for name in order:
-                if name == "preview":
-                    results["preview"].append(bench.run_once([bench.saver, "/p"], True))
-                else:
-                    results["reference"].append(bench.run_once([REFERENCE], False))
+            for name in ("preview", "reference") if round % 2 == 0 else ("reference", "preview"):
+                results[name].append(bench.run_once(*programs[name]))
     finally:
         bench.close()
 
