@@ -12,7 +12,7 @@ import tempfile
 import time
 import unittest
 
-from harness import BIN_DIR, SaverTestCase, WEBSAVER_BUILD, process_tree, wait_until
+from harness import BIN_DIR, LIB_DIR, SaverTestCase, WEBSAVER_BUILD, process_tree, wait_until
 from test_dialog import HUGE_GIF, Screenshot, press_close_box
 from test_web import X11
 
@@ -185,6 +185,32 @@ class PreviewTest(DesktopTestCase):
         process.send_signal(signal.SIGTERM)
         self.wait_for_end(process)
         self.assert_ended_cleanly(process)
+
+    def test_gtk_looks_in_its_own_libraries_first_unless_a_library_is_preloaded(self):
+        # As in a program linked with GTK, and not through the runtime's own
+        # libraries first; but what is preloaded stays ahead of everything.
+        seen = os.path.join(self.user.root, "XInternAtoms-seen")
+        scopes = os.path.join(self.user.root, "scopes")
+        saver = self.saver_folder()
+        for preload in ("", os.path.join(LIB_DIR, "libcall_seen_preload.so")):
+            with self.subTest(preloaded=bool(preload)):
+                self.env.update(LD_PRELOAD=preload, WEBSAVER_TEST_CALL_SEEN=seen, LD_DEBUG="scopes",
+                                LD_DEBUG_OUTPUT=scopes)
+                process = self.start_preview(self.parent(), saver)
+                process.send_signal(signal.SIGTERM)
+                self.wait_for_end(process)
+                self.assert_ended_cleanly(process)
+                with open(f"{scopes}.{process.pid}") as f:
+                    gtk_scopes = f.read().split("object=/lib/x86_64-linux-gnu/libgtk-3.so.0 [0]\n", 1)[1]
+                searched = [line.split(":", 2)[2].strip() for line in gtk_scopes.split("object=", 1)[0].splitlines()
+                            if " scope " in line]
+                own = next(i for i, scope in enumerate(searched)
+                           if scope.split()[0].endswith("/libwebsaver-desktop.so"))
+                runtime = next(i for i, scope in enumerate(searched) if scope.startswith(saver))
+                self.assertEqual(own < runtime, not preload)
+                self.assertEqual(os.path.exists(seen), bool(preload))
+        for name in ("LD_PRELOAD", "WEBSAVER_TEST_CALL_SEEN", "LD_DEBUG", "LD_DEBUG_OUTPUT"):
+            del self.env[name]
 
     def test_static_picture_of_a_packaged_saver_is_stretched_into_the_parent(self):
         pictures = os.path.join(self.user.root, "pictures")

@@ -9,7 +9,8 @@ namespace websaver::platform {
 
 namespace {
 
-constexpr ModeModuleNames Desktop{DesktopModuleName, "desktop", DesktopBoundaryEntry, DesktopRuntimeEntry};
+// Loading GTK is most of the preview's time to its first frame.
+constexpr ModeModuleNames Desktop{DesktopModuleName, "desktop", DesktopBoundaryEntry, DesktopRuntimeEntry, true};
 
 // The module, once it is known to fit; null (and told) when it does not.
 void* FittingModule()

@@ -5,21 +5,52 @@
 #include <dlfcn.h>
 #include <link.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
 
 namespace websaver::platform {
 
-void* LoadModeModule(const ModeModuleNames& names)
+namespace {
+
+// What is preloaded into the process, or a sanitizer's interceptors, must
+// stay ahead of every library, the module's among them.
+bool SomethingInterposes()
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return true;
+#else
+    const char* preload = std::getenv("LD_PRELOAD");
+    return (preload && *preload) || ::access("/etc/ld.so.preload", F_OK) == 0;
+#endif
+}
+
+int LoadFlags(const ModeModuleNames& names)
 {
     // Symbols are bound as they are first called: binding all of a module's
     // libraries at once costs a fifth of the load, and nothing but the
     // boundary entries is called before the boundary version is known to fit.
+    int flags = RTLD_LAZY | RTLD_LOCAL;
+    // Otherwise every symbol the module's libraries need is looked for in
+    // each of the runtime's own libraries (the C++ runtime, GLib, Xlib and
+    // theirs) before their own, which makes the load a fifth slower than a
+    // program linked with them.
+    if (names.OwnLibrariesFirst && !SomethingInterposes())
+        flags |= RTLD_DEEPBIND;
+    return flags;
+}
+
+} // namespace
+
+void* LoadModeModule(const ModeModuleNames& names)
+{
     static std::map<std::string, void*> loaded;
     const auto [entry, added] = loaded.try_emplace(names.FileName, nullptr);
     if (added)
-        entry->second = ::dlopen(names.FileName, RTLD_LAZY | RTLD_LOCAL);
+        entry->second = ::dlopen(names.FileName, LoadFlags(names));
     return entry->second;
 }
 

@@ -15,6 +15,9 @@ struct ModeModuleNames {
     const char* Description;   // "web display", for messages
     const char* BoundaryEntry; // const char* (void): the module's boundary version
     const char* RuntimeEntry;  // const char* (void): the runtime built with the module
+    // The module's libraries look for their symbols among themselves before
+    // the runtime's own libraries, as in a program linked with them.
+    bool OwnLibrariesFirst;
 };
 
 // Loads the module the first time it is asked for (never closed: the

@@ -11,8 +11,10 @@ namespace websaver::platform {
 
 namespace {
 
+// The loader's usual order: loading the engine is a small part of a run's
+// time to its first page.
 constexpr ModeModuleNames WebDisplay{WebDisplayModuleName, "web display", WebDisplayBoundaryEntry,
-                                     WebDisplayRuntimeEntry};
+                                     WebDisplayRuntimeEntry, false};
 
 } // namespace
 
