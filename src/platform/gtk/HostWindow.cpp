@@ -3,6 +3,7 @@
 #include "system/CallbackGuard.h"
 
 #include <X11/Xlibint.h>
+#include <X11/extensions/Xrender.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
@@ -17,7 +18,9 @@ Display* XDisplayOfGtk()
 }
 
 // Runs X requests that may name a window another program has destroyed
-// meanwhile; true when none of them failed.
+// meanwhile; true when none of them failed. The trap's end waits for the
+// server to have handled the last of them, with a round trip only when no
+// reply has already told so.
 template <typename Work>
 bool Trapped(Work work)
 {
@@ -39,13 +42,14 @@ using WireToError = Bool (*)(Display*, XErrorEvent*, xError*);
 WireToError ToolkitWireToError[ExpectedErrorCount] = {};
 
 // The rendering extension's "bad picture" error, 0 without the extension.
+// Asked through the rendering library, which keeps the answer for cairo:
+// it asks the same when it draws the first frame.
 int BadPictureError(Display* display)
 {
-    int opcode = 0, firstEvent = 0, firstError = 0;
-    if (!XQueryExtension(display, "RENDER", &opcode, &firstEvent, &firstError))
+    int firstEvent = 0, firstError = 0;
+    if (!XRenderQueryExtension(display, &firstEvent, &firstError))
         return 0;
-    constexpr int BadPictureOffset = 1;
-    return firstError + BadPictureOffset;
+    return firstError + BadPicture;
 }
 
 } // namespace
@@ -101,20 +105,26 @@ struct HostWindow::Filters {
 std::unique_ptr<HostWindow> HostWindow::Find(uint32_t id)
 {
     Display* display = XDisplayOfGtk();
+    const bool root = id == DefaultRootWindow(display);
     XWindowAttributes attributes{};
     Status found = 0;
-    // The host's structure events tell its size and its end. Our own event
-    // mask on it is widened, never replaced: on the root window GDK has
-    // selected events of its own.
+    // The host's structure events tell its size and its end. On the root
+    // window GDK has selected events of its own, which are widened, never
+    // replaced. On any other window nothing of ours is selected yet: the
+    // selection goes first, and the reply to the attributes, which come
+    // after it, tells that it did not fail without a round trip of its own.
     const bool ok = Trapped([&] {
-        found = XGetWindowAttributes(display, id, &attributes);
-        if (found)
-            XSelectInput(display, id, attributes.your_event_mask | StructureNotifyMask);
-        XSync(display, False);
+        if (root) {
+            found = XGetWindowAttributes(display, id, &attributes);
+            if (found)
+                XSelectInput(display, id, attributes.your_event_mask | StructureNotifyMask);
+        } else {
+            XSelectInput(display, id, StructureNotifyMask);
+            found = XGetWindowAttributes(display, id, &attributes);
+        }
     });
     if (!ok || !found)
         return nullptr;
-    const bool root = id == DefaultRootWindow(display);
     return std::unique_ptr<HostWindow>(new HostWindow(id, attributes.width, attributes.height, root));
 }
 
@@ -149,10 +159,7 @@ bool HostWindow::Adopt(GtkWidget* window)
     if (!own || Ended)
         return false;
     const unsigned long xid = GDK_WINDOW_XID(own);
-    const bool adopted = Trapped([&] {
-        XReparentWindow(XDisplayOfGtk(), xid, Id, 0, 0);
-        XSync(XDisplayOfGtk(), False);
-    });
+    const bool adopted = Trapped([&] { XReparentWindow(XDisplayOfGtk(), xid, Id, 0, 0); });
     if (!adopted)
         return false;
     Adopted = window;

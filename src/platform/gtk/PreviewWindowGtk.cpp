@@ -222,10 +222,20 @@ void PreviewWindowGtk::Run(PreviewEvents& events)
 PreviewFrame PreviewWindowGtk::Frame() const
 {
     PreviewFrame frame;
+    if (Host) {
+        // A child has no frame, and its window is made: its size is the
+        // window's. GTK's own answer would work out the size the window is
+        // to be given, with round trips to the server for the monitor it is
+        // on, before the first frame.
+        GdkWindow* window = gtk_widget_get_window(Window);
+        frame.ClientWidth = frame.OuterWidth = gdk_window_get_width(window);
+        frame.ClientHeight = frame.OuterHeight = gdk_window_get_height(window);
+        return frame;
+    }
     gtk_window_get_size(GTK_WINDOW(Window), &frame.ClientWidth, &frame.ClientHeight);
     frame.OuterWidth = frame.ClientWidth;
     frame.OuterHeight = frame.ClientHeight;
-    if (GdkWindow* window = gtk_widget_get_window(Window); window && !Host) {
+    if (GdkWindow* window = gtk_widget_get_window(Window)) {
         GdkRectangle outer;
         gdk_window_get_frame_extents(window, &outer);
         frame.OuterWidth = outer.width;
@@ -285,6 +295,10 @@ std::string PreviewWindowGtk::LinkAddress(PreviewControl link) const
 
 void PreviewWindowGtk::HideTaskbarEntry()
 {
+    // A child window is never on a taskbar or a pager; the hints would cost
+    // round trips to learn whether a window manager reads them.
+    if (Host)
+        return;
     gtk_window_set_skip_taskbar_hint(GTK_WINDOW(Window), TRUE);
     gtk_window_set_skip_pager_hint(GTK_WINDOW(Window), TRUE);
 }
