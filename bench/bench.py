@@ -13,11 +13,12 @@ without it the run says so).
 
 Pages report their own load to an HTTP server on 127.0.0.1, so that every
 program is timed from outside in the same way, from the moment it is
-executed. The programs run in turn, eight times each by default; each figure
-is printed as the median (min to max) of every program's runs, with the
-saver's ratio to the bare program in the saver's configuration, of the
-medians and run by run (the saver's n-th run against the reference's n-th),
-and with its goal where it has one:
+executed. The programs run in turn, eight times each by default, a
+different one first in each round; each figure is printed as the median
+(min to max) of every program's runs, with the saver's ratio to the bare
+program in the saver's configuration, of the medians and run by run (the
+saver's n-th run against the reference's n-th), and with its goal where it
+has one:
 
   startup         start-up to the first page's load (goal: at most 1.02 of
                   the medians in every batch; --batches N runs N batches of
@@ -309,10 +310,13 @@ COMPARED = list(KINDS)
 
 def interleaved(work, **run_options):
     """Runs `work` on the saver and its references in turn, REPEATS times:
-    {kind: [what work returned, run by run]}."""
+    {kind: [what work returned, run by run]}. The program that goes first
+    moves on round by round, so that none always starts right after the same
+    other program's end, which shows in what is measured."""
     results = {kind: [] for kind in COMPARED}
-    for _ in range(REPEATS):
-        for kind in COMPARED:
+    for round_number in range(REPEATS):
+        first = round_number % len(COMPARED)
+        for kind in COMPARED[first:] + COMPARED[:first]:
             results[kind].append(measured(kind, work, **run_options))
     return results
 
