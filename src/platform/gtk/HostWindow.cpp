@@ -110,9 +110,9 @@ std::unique_ptr<HostWindow> HostWindow::Find(uint32_t id)
     Status found = 0;
     // The host's structure events tell its size and its end. On the root
     // window GDK has selected events of its own, which are widened, never
-    // replaced. On any other window nothing of ours is selected yet: the
-    // selection goes first, and the reply to the attributes, which come
-    // after it, tells that it did not fail without a round trip of its own.
+    // replaced. On any other window nothing of ours is selected yet, so the
+    // selection goes first: the reply to the attributes, asked after it,
+    // also tells whether it failed, and it needs no round trip of its own.
     const bool ok = Trapped([&] {
         if (root) {
             found = XGetWindowAttributes(display, id, &attributes);
