@@ -34,10 +34,11 @@ int LoadFlags(const ModeModuleNames& names)
     // libraries at once costs a fifth of the load, and nothing but the
     // boundary entries is called before the boundary version is known to fit.
     int flags = RTLD_LAZY | RTLD_LOCAL;
-    // Otherwise every symbol the module's libraries need is looked for in
-    // each of the runtime's own libraries (the C++ runtime, GLib, Xlib and
-    // theirs) before their own, which makes the load a fifth slower than a
-    // program linked with them.
+    // Deep binding lets the module's libraries find their symbols in each
+    // other first. Without it every symbol they need is looked for in each
+    // of the runtime's own libraries (the C++ runtime, GLib, Xlib and
+    // theirs) before, which makes the load a fifth slower than in a program
+    // linked with them.
     if (names.OwnLibrariesFirst && !SomethingInterposes())
         flags |= RTLD_DEEPBIND;
     return flags;
